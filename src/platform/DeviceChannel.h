@@ -1,0 +1,20 @@
+#pragma once
+// The device channel seam, shaped like CreateFileA / DeviceIoControl / CloseHandle.
+#include <cstdint>
+
+namespace zorvan {
+
+using DeviceHandle = intptr_t;
+constexpr DeviceHandle kInvalidDeviceHandle = -1;
+
+class DeviceChannel {
+public:
+  virtual ~DeviceChannel() = default;
+  virtual DeviceHandle Open(const char* name, uint32_t access, uint32_t share,
+                            uint32_t disposition, uint32_t flags) = 0;
+  virtual bool IoControl(DeviceHandle h, uint32_t code, const void* in, uint32_t inSize,
+                         void* out, uint32_t outSize, uint32_t* bytesReturned) = 0;
+  virtual bool Close(DeviceHandle h) = 0;
+};
+
+} // namespace zorvan

@@ -1,0 +1,42 @@
+#pragma once
+// The relay phase of the tick: the switch pass over the switch groups, the mapping pass over
+// the mapping records, and at most one send of the state block.
+#include "TJoystick.h"
+#include "UzrvMapping.h"
+#include "VirtualJoy.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace zorvan {
+
+// Values derived from the general settings, in axis units and ticks.
+struct RelayValues {
+  int32_t thresholdRaw = 0;
+  int32_t indicationCount = 0;
+  int32_t indicationStepRaw = 0;
+};
+
+// Told each time the switch pass turns a group member off or on; row is its TargetAxis.
+class RelayNotices {
+public:
+  virtual ~RelayNotices() = default;
+  virtual void MemberOff(int row) = 0;
+  virtual void MemberOn(int row) = 0;
+};
+
+// Rounded base-2 logarithm of a button mask taken as unsigned (0 for an empty mask):
+// the button index of a single button, and the shared rule for several at once.
+int32_t ButtonIndexOfMask(uint32_t mask) noexcept;
+
+// Reads one source axis of the selected joystick; any index outside 0..5 gives 0 unqueried.
+int32_t ReadAxis(TJoystick& joystick, int32_t sourceAxis, bool invert);
+
+// Runs one relay phase. Throws whatever the joystick or the store throws; what was done
+// before the throw stands and nothing is sent. Allocates nothing.
+void RunRelayPhase(TzrvMapping& mapping, TJoystick& joystick, std::vector<uint32_t>& prevButtons,
+                   const RelayValues& values, TVirtualJoyState& state,
+                   const std::function<void()>& send, RelayNotices& notices);
+
+} // namespace zorvan

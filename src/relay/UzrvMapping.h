@@ -1,0 +1,70 @@
+#pragma once
+// The mapping store: axis mappings and switch groups by value, with sorted views that keep
+// the records and groups of one physical joystick next to each other for the tick.
+#include <cstdint>
+#include <vector>
+
+namespace zorvan {
+
+struct TzrvMapRec {
+  int32_t Index = 0;
+  int32_t SourceJoy = 0;
+  int32_t SourceAxis = 0;
+  int32_t TargetJoy = 0;
+  int32_t TargetAxis = 0;
+  bool Invert = false;
+  bool On = false;
+  // Run-time only, never persisted.
+  bool AwaitPickup = false;
+  int32_t IndicationLeft = 0;
+  int32_t LastValue = 0;
+};
+
+struct TzrvSwitchRec {
+  int32_t SourceJoy = 0;
+  int32_t Button = 0;
+  uint8_t Reserved = 0;
+  // Positions in Maps, in the order the members were added. Positions rather than pointers,
+  // so that a resize of Maps can never leave a dangling reference behind.
+  std::vector<int32_t> Members;
+  int32_t Current = 0; // run-time only
+};
+
+class TzrvMapping {
+public:
+  TzrvMapping() = default;
+  virtual ~TzrvMapping() = default;
+  TzrvMapping(const TzrvMapping&) = delete;
+  TzrvMapping& operator=(const TzrvMapping&) = delete;
+
+  void Clear();
+  void SetMapCount(int32_t n);
+  void SetSwitchCount(int32_t n);
+  int32_t MapCount() const noexcept { return static_cast<int32_t>(maps_.size()); }
+  int32_t SwitchCount() const noexcept { return static_cast<int32_t>(groups_.size()); }
+
+  // Array order; the index is the caller's to keep in range.
+  TzrvMapRec& GetMap(int32_t i) { return maps_[static_cast<size_t>(i)]; }
+  TzrvSwitchRec& GetSwitch(int32_t i) { return groups_[static_cast<size_t>(i)]; }
+
+  // Append every element to its view and sort it; call once on an emptied view.
+  void MapSort();
+  void SwSort();
+
+  // Sorted order; throw EStaleView when the view does not match its array, and
+  // EStringListError for an index outside the view.
+  TzrvMapRec& GetSortedMapP(int32_t i);
+  TzrvSwitchRec& GetSortedSwP(int32_t i);
+
+  // Comparators of the two views: negative puts a first.
+  static int32_t CompareMaps(const TzrvMapRec& a, const TzrvMapRec& b) noexcept;
+  static int32_t CompareSwitches(const TzrvSwitchRec& a, const TzrvSwitchRec& b) noexcept;
+
+private:
+  std::vector<TzrvMapRec> maps_;
+  std::vector<int32_t> sortedMaps_;
+  std::vector<TzrvSwitchRec> groups_;
+  std::vector<int32_t> sortedGroups_;
+};
+
+} // namespace zorvan

@@ -1,0 +1,44 @@
+#pragma once
+// The settings halves of loading and saving: the "Main" keys, the store's two sections and
+// the run-time values derived from the general settings.
+#include "RelayPhase.h"
+#include "UzrvMapping.h"
+
+#include <cstdint>
+#include <string>
+
+namespace zorvan {
+
+// The executable's path with its extension replaced by ".ini" (or ".ini" appended).
+std::string SettingsPathFor(const std::string& executablePath);
+
+// The window's general-settings controls, as the settings code sees them. The window applies
+// its controls' own rules: a spin edit clamps a value set into it to its range, and reads text
+// that is not a whole number as its minimum.
+class GeneralControls {
+public:
+  virtual ~GeneralControls() = default;
+  virtual void SetPollInterval(int32_t value) = 0;
+  virtual int32_t PollInterval() = 0;
+  virtual void SetSwitchThreshold(int32_t value) = 0;
+  virtual int32_t SwitchThreshold() = 0;
+  virtual void SetIndicationCounter(int32_t value) = 0;
+  virtual int32_t IndicationCounter() = 0;
+  virtual void SetIndicationStepText(const std::string& text) = 0;
+  virtual std::string IndicationStepText() = 0;
+  virtual bool Active() = 0;
+  // The relay's on/off toggle (it also restarts the tick timer).
+  virtual void ToggleActive() = 0;
+};
+
+// Reads the settings file at iniPath into the (fresh, empty) store, the controls and the
+// derived values. Throws the reader's errors; see the implementation for what stays.
+void LoadSettingsFile(const std::string& iniPath, char decimalSeparator, TzrvMapping& mapping,
+                      GeneralControls& controls, RelayValues& derived);
+
+// Writes the general values and the (rebuilt, sorted) store to iniPath and recomputes the
+// derived values.
+void SaveSettingsFile(const std::string& iniPath, char decimalSeparator, TzrvMapping& mapping,
+                      GeneralControls& controls, RelayValues& derived);
+
+} // namespace zorvan

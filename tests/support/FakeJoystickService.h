@@ -1,0 +1,46 @@
+#pragma once
+// A scripted joystick service: per id a result code (0 = present), positions, buttons and
+// capabilities, with counters so tests can check how often the service was asked.
+#include "JoystickService.h"
+
+#include <functional>
+#include <vector>
+
+namespace zorvan::test {
+
+struct FakeJoy {
+  uint32_t result = 0; // what every query of this id answers; 0 = success
+  JoyPos pos;
+  JoyCaps caps;
+};
+
+class FakeJoystickService : public JoystickService {
+public:
+  FakeJoystickService() = default;
+  explicit FakeJoystickService(size_t count) : joys(count) {}
+
+  // ids are the positions in joys; DeviceCount() is joys.size() unless deviceCount is set.
+  std::vector<FakeJoy> joys;
+  int64_t deviceCount = -1;
+
+  // Counters of queries since the last ResetCounts().
+  int countCalls = 0;
+  int capsQueries = 0;
+  int buttonQueries = 0; // GetPos with only the buttons flag
+  int axisQueries = 0;   // GetPos with a single axis flag
+  int otherPosQueries = 0;
+  std::vector<int32_t> queriedIds; // id of every GetPos, in order
+
+  // Runs before every GetPos (e.g. to unplug a joystick in the middle of a tick).
+  std::function<void(int32_t id, uint32_t flags)> beforeGetPos;
+
+  void ResetCounts();
+  FakeJoy& Present(int32_t id); // marks id present (result 0) and returns it
+  void Unplug(int32_t id, uint32_t code = JOYERR_UNPLUGGED);
+
+  uint32_t DeviceCount() override;
+  uint32_t GetPos(int32_t id, uint32_t flags, JoyPos& out) override;
+  uint32_t GetCaps(int32_t id, JoyCaps& out) override;
+};
+
+} // namespace zorvan::test
