@@ -1,6 +1,7 @@
 #pragma once
 // The mapping store: axis mappings and switch groups by value, with sorted views that keep
 // the records and groups of one physical joystick next to each other for the tick.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -44,8 +45,8 @@ public:
   int32_t SwitchCount() const noexcept { return static_cast<int32_t>(groups_.size()); }
 
   // Array order; the index is the caller's to keep in range.
-  TzrvMapRec& GetMap(int32_t i) { return maps_[static_cast<size_t>(i)]; }
-  TzrvSwitchRec& GetSwitch(int32_t i) { return groups_[static_cast<size_t>(i)]; }
+  TzrvMapRec& GetMap(int32_t i) { return maps_[static_cast<std::size_t>(i)]; }
+  TzrvSwitchRec& GetSwitch(int32_t i) { return groups_[static_cast<std::size_t>(i)]; }
 
   // Append every element to its view and sort it; call once on an emptied view.
   void MapSort();

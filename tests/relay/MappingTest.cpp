@@ -80,8 +80,13 @@ TEST(Mapping, SwitchViewIsOrderedBySourceJoystick) {
 
 TEST(Mapping, ExtremeIdsStillSortConsistently) {
   // A plain 32-bit subtraction would wrap here and report INT_MIN as the larger id.
-  EXPECT_LT(TzrvMapping::CompareSwitches({INT_MIN}, {1}), 0);
-  EXPECT_GT(TzrvMapping::CompareSwitches({INT_MAX}, {-1}), 0);
+  TzrvSwitchRec low, high;
+  low.SourceJoy = INT_MIN;
+  high.SourceJoy = 1;
+  EXPECT_LT(TzrvMapping::CompareSwitches(low, high), 0);
+  low.SourceJoy = -1;
+  high.SourceJoy = INT_MAX;
+  EXPECT_GT(TzrvMapping::CompareSwitches(high, low), 0);
   TzrvMapRec a, b;
   a.TargetJoy = INT_MIN;
   b.TargetJoy = INT_MAX;

@@ -17,7 +17,8 @@ std::vector<RecordedCall> RecordingChannel::Sends() const {
 
 DeviceHandle RecordingChannel::Open(const char* name, uint32_t access, uint32_t share,
                                     uint32_t disposition, uint32_t flags) {
-  RecordedCall c{RecordedCall::Open};
+  RecordedCall c;
+  c.kind = RecordedCall::Open;
   c.name = name ? name : "";
   c.access = access;
   c.share = share;
@@ -29,7 +30,8 @@ DeviceHandle RecordingChannel::Open(const char* name, uint32_t access, uint32_t 
 
 bool RecordingChannel::IoControl(DeviceHandle h, uint32_t code, const void* in, uint32_t inSize,
                                  void* out, uint32_t outSize, uint32_t* bytesReturned) {
-  RecordedCall c{RecordedCall::IoControl};
+  RecordedCall c;
+  c.kind = RecordedCall::IoControl;
   c.handle = h;
   c.code = code;
   c.inPtr = in;
@@ -47,7 +49,8 @@ bool RecordingChannel::IoControl(DeviceHandle h, uint32_t code, const void* in, 
 }
 
 bool RecordingChannel::Close(DeviceHandle h) {
-  RecordedCall c{RecordedCall::Close};
+  RecordedCall c;
+  c.kind = RecordedCall::Close;
   c.handle = h;
   calls.push_back(c);
   return h != kInvalidDeviceHandle && closeResult;

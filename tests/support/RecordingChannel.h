@@ -8,7 +8,8 @@
 namespace zorvan::test {
 
 struct RecordedCall {
-  enum Kind { Open, IoControl, Close } kind;
+  enum Kind { Open, IoControl, Close };
+  Kind kind = Open;
   // Open
   std::string name;
   uint32_t access = 0, share = 0, disposition = 0, flags = 0;
