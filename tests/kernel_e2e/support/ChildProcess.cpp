@@ -1,0 +1,122 @@
+#include "ChildProcess.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace zorvan::kernel {
+
+namespace fs = std::filesystem;
+
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
+                           const std::string& logPath)
+    : logPath_(logPath) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+  for (const auto& extra : extraEnv) {
+    const std::string key = extra.substr(0, extra.find('=') + 1);
+    std::erase_if(env, [&](const std::string& s) { return s.rfind(key, 0) == 0; });
+    env.push_back(extra);
+  }
+  std::vector<char*> argvp;
+  for (const auto& a : argv) argvp.push_back(const_cast<char*>(a.c_str()));
+  argvp.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  const int rc = posix_spawn(&pid_, argvp[0], &actions, nullptr, argvp.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) throw std::system_error(rc, std::generic_category(), "spawn " + argv[0]);
+}
+
+ChildProcess::~ChildProcess() {
+  if (!Poll()) Stop(SIGKILL, std::chrono::seconds(10));
+}
+
+std::optional<int> ChildProcess::Poll() {
+  if (status_ || pid_ <= 0) return status_;
+  int status = 0;
+  const pid_t r = waitpid(pid_, &status, WNOHANG);
+  if (r == pid_) status_ = status;
+  return status_;
+}
+
+std::optional<int> ChildProcess::Stop(int sig, std::chrono::milliseconds timeout) {
+  if (Poll()) return status_;
+  kill(pid_, sig);
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!Poll() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return status_;
+}
+
+std::string ChildProcess::Log() const {
+  std::ifstream in(logPath_);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string DescribeWaitStatus(int status) {
+  if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return std::string("signal ") + std::to_string(WTERMSIG(status)) + " (" +
+                                  strsignal(WTERMSIG(status)) + ")";
+  return "status " + std::to_string(status);
+}
+
+TempFolder::TempFolder() {
+  char tmpl[] = "/tmp/zorvan-e2e-XXXXXX";
+  if (mkdtemp(tmpl) == nullptr) throw std::system_error(errno, std::generic_category(), "mkdtemp");
+  path_ = tmpl;
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+ProgramRun::ProgramRun(const std::string& builtExecutable, const std::string& settingsText) {
+  const fs::path exe = fs::path(folder_.Path()) / "zorvan";
+  std::error_code ec;
+  fs::copy_file(builtExecutable, exe, ec);
+  if (ec) throw std::runtime_error("cannot copy " + builtExecutable + ": " + ec.message());
+  {
+    std::ofstream ini(SettingsPath(), std::ios::binary);
+    ini << settingsText;
+    if (!ini) throw std::runtime_error("cannot write " + SettingsPath());
+  }
+  // Offscreen Qt; SDL scans /dev/input itself, since a test machine may run no udev daemon.
+  process_.emplace(std::vector<std::string>{exe.string()},
+                   std::vector<std::string>{"QT_QPA_PLATFORM=offscreen", "SDL_JOYSTICK_DISABLE_UDEV=1"},
+                   (fs::path(folder_.Path()) / "zorvan.log").string());
+}
+
+std::string ProgramRun::SettingsPath() const { return (fs::path(folder_.Path()) / "zorvan.ini").string(); }
+
+std::string ProgramRun::SettingsText() const {
+  std::ifstream in(SettingsPath(), std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+} // namespace zorvan::kernel

@@ -1,0 +1,68 @@
+#include "FloorForwarder.h"
+
+#include <libevdev/libevdev-uinput.h>
+#include <libevdev/libevdev.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace zorvan::kernel {
+
+int RunFloorForwarder(const std::string& sourceNode) {
+  const int fd = open(sourceNode.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    std::fprintf(stderr, "floor forwarder: open %s: %s\n", sourceNode.c_str(), std::strerror(errno));
+    return 2;
+  }
+  libevdev* source = nullptr;
+  libevdev* shape = nullptr;
+  libevdev_uinput* out = nullptr;
+  int status = 0;
+  int rc = libevdev_new_from_fd(fd, &source);
+  if (rc == 0) {
+    shape = libevdev_new();
+    libevdev_set_name(shape, kFloorName);
+    libevdev_set_id_bustype(shape, BUS_VIRTUAL);
+    libevdev_set_id_vendor(shape, kFloorVendor);
+    libevdev_set_id_product(shape, 0x5a02);
+    for (unsigned code = 0; code <= ABS_MAX && rc == 0; ++code)
+      if (libevdev_has_event_code(source, EV_ABS, code))
+        rc = libevdev_enable_event_code(shape, EV_ABS, code, libevdev_get_abs_info(source, code));
+    for (unsigned code = 0; code <= KEY_MAX && rc == 0; ++code)
+      if (libevdev_has_event_code(source, EV_KEY, code))
+        rc = libevdev_enable_event_code(shape, EV_KEY, code, nullptr);
+    if (rc == 0) rc = libevdev_uinput_create_from_device(shape, LIBEVDEV_UINPUT_OPEN_MANAGED, &out);
+  }
+  if (rc != 0) {
+    std::fprintf(stderr, "floor forwarder: setup failed: %s\n", std::strerror(-rc));
+    status = 2;
+  }
+  while (status == 0) {
+    input_event ev{};
+    rc = libevdev_next_event(source, LIBEVDEV_READ_FLAG_NORMAL | LIBEVDEV_READ_FLAG_BLOCKING, &ev);
+    if (rc == LIBEVDEV_READ_STATUS_SUCCESS) {
+      if (ev.type == EV_ABS || ev.type == EV_KEY || (ev.type == EV_SYN && ev.code == SYN_REPORT))
+        rc = libevdev_uinput_write_event(out, ev.type, ev.code, ev.value);
+      if (rc < 0) {
+        std::fprintf(stderr, "floor forwarder: write: %s\n", std::strerror(-rc));
+        status = 1;
+      }
+    } else if (rc == LIBEVDEV_READ_STATUS_SYNC) {
+      // Fell behind: take the resynced state and go on; a test that counts on every event notices.
+      while (rc == LIBEVDEV_READ_STATUS_SYNC) rc = libevdev_next_event(source, LIBEVDEV_READ_FLAG_SYNC, &ev);
+    } else if (rc != -EAGAIN && rc != -EINTR) {
+      std::fprintf(stderr, "floor forwarder: read: %s\n", std::strerror(-rc));
+      status = 1;
+    }
+  }
+  libevdev_uinput_destroy(out);
+  libevdev_free(shape);
+  libevdev_free(source);
+  close(fd);
+  return status;
+}
+
+} // namespace zorvan::kernel

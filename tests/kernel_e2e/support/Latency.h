@@ -1,0 +1,37 @@
+#pragma once
+// Stick-to-virtual-joystick latency: the time from a write on the stick's device to the kernel's
+// timestamp of the matching event on the output device.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace zorvan::kernel {
+
+class UinputStick;
+class EvdevReader;
+
+struct LatencySummary {
+  std::size_t moves = 0;
+  double p50Us = 0, p99Us = 0, minUs = 0, maxUs = 0, meanUs = 0;
+};
+
+// Nearest-rank percentile (p in 0..100] of the samples; 0 for no samples.
+int64_t Percentile(std::vector<int64_t> samples, double p);
+LatencySummary Summarise(const std::vector<int64_t>& samplesNs);
+
+struct MoveSeries {
+  unsigned sourceAxis = 0; // code written on the stick
+  unsigned outputAxis = 0; // code that answers on the output device
+  bool inverted = false;   // output is 65535 - input
+  int moves = 1000;
+  int warmUp = 20;         // moves made first and not counted
+  int maxPauseUs = 5000;   // random pause before each move, so moves fall at any phase of a poll timer
+  uint32_t seed = 1;
+  int timeoutMs = 2000;    // per move
+};
+
+// Moves the stick `moves` times to fresh values and returns one latency per move, in ns.
+// Throws std::runtime_error when a move is not answered in time.
+std::vector<int64_t> MeasureMoves(UinputStick& stick, EvdevReader& output, const MoveSeries& series);
+
+} // namespace zorvan::kernel

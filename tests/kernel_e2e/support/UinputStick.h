@@ -1,0 +1,48 @@
+#pragma once
+// A "physical" joystick made through uinput, so that the program reads a real evdev device.
+#include <cstdint>
+#include <string>
+
+struct libevdev;
+struct libevdev_uinput;
+
+namespace zorvan::kernel {
+
+// Six axes (ABS_X, ABS_Y, ABS_Z, ABS_RX, ABS_RY, ABS_RZ) over 0..65535 and eight buttons
+// BTN_TRIGGER + 0..7. With that range SDL's axis scaling is the identity, so the program sees
+// exactly the values written here.
+class UinputStick {
+public:
+  static constexpr int kAxisMax = 65535;
+  static constexpr int kButtons = 8;
+  static constexpr uint16_t kVendor = 0x1209;
+  static constexpr uint16_t kProduct = 0x5a01;
+  static constexpr const char* kName = "Zorvan Test Stick";
+
+  // Throws std::system_error when uinput refuses the device.
+  explicit UinputStick(int initialAxisValue = 32768);
+  ~UinputStick();
+  UinputStick(const UinputStick&) = delete;
+  UinputStick& operator=(const UinputStick&) = delete;
+
+  // One value and its SYN_REPORT. Returns CLOCK_MONOTONIC in ns, taken right before the write.
+  int64_t MoveAxis(unsigned code, int value);
+  int64_t SetButton(int index, bool down);
+
+  // /dev/input/eventN of the device.
+  std::string DevNode() const;
+
+private:
+  void Write(unsigned type, unsigned code, int value);
+
+  libevdev* dev_ = nullptr;
+  libevdev_uinput* uinput_ = nullptr;
+};
+
+// CLOCK_MONOTONIC in nanoseconds.
+int64_t MonotonicNs();
+
+// Whether this process may create uinput devices; when not, why (for a skip message).
+bool UinputUsable(std::string& why);
+
+} // namespace zorvan::kernel
