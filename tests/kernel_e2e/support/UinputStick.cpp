@@ -1,5 +1,7 @@
 #include "UinputStick.h"
 
+#include "EvdevReader.h"
+
 #include <libevdev/libevdev-uinput.h>
 #include <libevdev/libevdev.h>
 
@@ -92,8 +94,9 @@ int64_t UinputStick::SetButton(int index, bool down) {
 }
 
 std::string UinputStick::DevNode() const {
-  const char* node = libevdev_uinput_get_devnode(uinput_);
-  return node != nullptr ? node : "";
+  // Found through /dev/input rather than libevdev's sysfs lookup, which fails where /sys is not
+  // mounted next to /proc (as in run-in-vm).
+  return FindInputDevice(kName, kVendor, std::chrono::seconds(5)).value_or("");
 }
 
 } // namespace zorvan::kernel

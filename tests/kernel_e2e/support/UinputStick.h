@@ -29,7 +29,7 @@ public:
   int64_t MoveAxis(unsigned code, int value);
   int64_t SetButton(int index, bool down);
 
-  // /dev/input/eventN of the device.
+  // /dev/input/eventN of the device; empty when it cannot be found.
   std::string DevNode() const;
 
 private:
