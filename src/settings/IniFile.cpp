@@ -3,12 +3,10 @@
 #include "Exception.h"
 #include "TextFormats.h"
 
-#include <cfloat>
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
+#include <unordered_map>
 
 namespace zorvan {
 
@@ -20,6 +18,13 @@ std::string_view Trim(std::string_view s) noexcept {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
   return s;
+}
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return out;
 }
 
 bool SameName(std::string_view a, std::string_view b) noexcept {
@@ -175,9 +180,8 @@ bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool def
 double TIniFile::ReadFloat(std::string_view section, std::string_view key,
                            double defaultValue) const {
   const auto value = ParseFloat(ReadString(section, key, ""), decimalSeparator_);
-  // A number beyond the 64-bit range has no value to give; narrowing it would be undefined.
-  if (!value || std::fabs(*value) > static_cast<long double>(DBL_MAX)) return defaultValue;
-  return static_cast<double>(*value);
+  const auto narrowed = value ? NarrowToDouble(*value) : std::nullopt;
+  return narrowed.value_or(defaultValue);
 }
 
 std::vector<std::string> TIniFile::ReadSection(std::string_view section) const {
@@ -200,9 +204,21 @@ std::vector<std::string> TIniFile::ReadSection(std::string_view section) const {
 }
 
 std::vector<std::string> TIniFile::ReadSectionValues(std::string_view section) const {
+  // One reading of the file serves every key; a repeated key lists its first value each time.
+  const auto lines = CurrentLines();
+  const auto [first, last] = FindSection(lines, section);
+  std::unordered_map<std::string, std::string_view> firstValue;
+  if (first != std::string::npos) {
+    for (size_t i = first + 1; i < last; ++i)
+      if (const auto kv = KeyOf(lines[i]))
+        firstValue.emplace(Lower(kv->key), kv->value.substr(0, MaxValueLength));
+  }
   std::vector<std::string> entries;
-  for (const auto& name : ReadSection(section))
-    entries.push_back(name + "=" + ReadString(section, name, ""));
+  for (const auto& name : ReadSection(section)) {
+    const auto found = firstValue.find(Lower(name));
+    entries.push_back(name + "=" +
+                      (found == firstValue.end() ? std::string() : std::string(found->second)));
+  }
   return entries;
 }
 

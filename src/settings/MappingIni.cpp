@@ -4,44 +4,30 @@
 #include "TextFormats.h"
 
 #include <string>
-#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace zorvan {
 
 namespace {
 
-std::string_view NameOf(std::string_view entry) { return entry.substr(0, entry.find('=')); }
-
-bool SameName(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
-// Entries are counted by distinct key: a repeated key always lists the same (first) value.
-int32_t DistinctKeys(const std::vector<std::string>& entries) {
-  std::vector<std::string_view> seen;
-  for (const auto& e : entries) {
-    const auto name = NameOf(e);
-    bool known = false;
-    for (const auto& s : seen) known = known || SameName(s, name);
-    if (!known) seen.push_back(name);
-  }
-  return static_cast<int32_t>(seen.size());
-}
-
-std::string ValueOf(const std::vector<std::string>& entries, std::string_view key) {
+// The entries of a listed section by key, without regard to case. Entries are counted by
+// distinct key: a repeated key always lists the same (first) value.
+std::unordered_map<std::string, std::string> ByKey(const std::vector<std::string>& entries) {
+  std::unordered_map<std::string, std::string> values;
   for (const auto& e : entries) {
     const size_t eq = e.find('=');
-    if (SameName(std::string_view(e).substr(0, eq), key)) return e.substr(eq + 1);
+    std::string key = e.substr(0, eq);
+    for (char& c : key)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    values.emplace(std::move(key), e.substr(eq + 1));
   }
-  return {};
+  return values;
+}
+
+std::string ValueOf(const std::unordered_map<std::string, std::string>& values, int32_t key) {
+  const auto found = values.find(std::to_string(key));
+  return found == values.end() ? std::string() : found->second;
 }
 
 class Fields {
@@ -68,10 +54,10 @@ void LoadFromIni(TzrvMapping& mapping, TIniFile& ini, int32_t section) {
   const std::string mapSection = "Mapping " + std::to_string(section);
   const std::string swSection = "Switches " + std::to_string(section);
 
-  const auto mapEntries = ini.ReadSectionValues(mapSection);
-  mapping.SetMapCount(DistinctKeys(mapEntries));
+  const auto mapEntries = ByKey(ini.ReadSectionValues(mapSection));
+  mapping.SetMapCount(static_cast<int32_t>(mapEntries.size()));
   for (int32_t i = 0; i < mapping.MapCount(); ++i) {
-    const Fields f(ValueOf(mapEntries, std::to_string(i)));
+    const Fields f(ValueOf(mapEntries, i));
     TzrvMapRec& rec = mapping.GetMap(i);
     rec.Index = i;
     rec.SourceJoy = ReadTwoCharNumber(f[0]);
@@ -87,10 +73,10 @@ void LoadFromIni(TzrvMapping& mapping, TIniFile& ini, int32_t section) {
     rec.On = StrToBool(f[5], sep);
   }
 
-  const auto swEntries = ini.ReadSectionValues(swSection);
-  mapping.SetSwitchCount(DistinctKeys(swEntries));
+  const auto swEntries = ByKey(ini.ReadSectionValues(swSection));
+  mapping.SetSwitchCount(static_cast<int32_t>(swEntries.size()));
   for (int32_t i = 0; i < mapping.SwitchCount(); ++i) {
-    const Fields f(ValueOf(swEntries, std::to_string(i)));
+    const Fields f(ValueOf(swEntries, i));
     TzrvSwitchRec& group = mapping.GetSwitch(i);
     group.SourceJoy = ReadTwoCharNumber(f[0]);
     group.Button = ReadTwoCharNumber(f[1]);

@@ -5,7 +5,6 @@
 #include "MappingIni.h"
 #include "TextFormats.h"
 
-#include <cfloat>
 #include <climits>
 #include <cmath>
 
@@ -78,9 +77,9 @@ void SaveSettingsFile(const std::string& iniPath, char decimalSeparator, TzrvMap
   const std::string stepText = controls.IndicationStepText();
   const long double step = StrToFloat(stepText, decimalSeparator);
   // A step beyond the 64-bit range could not be stored and read back.
-  if (std::fabs(step) > static_cast<long double>(DBL_MAX))
-    throw EConvertError("'" + stepText + "' is not a valid floating point value");
-  ini.WriteFloat(Main, "IndicationStep", static_cast<double>(step));
+  const auto stored = NarrowToDouble(step);
+  if (!stored) throw EConvertError("'" + stepText + "' is not a valid floating point value");
+  ini.WriteFloat(Main, "IndicationStep", *stored);
   derived.indicationStepRaw = IndicationStepRawFor(step);
 
   SaveToIni(mapping, ini, 0);

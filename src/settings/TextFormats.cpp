@@ -3,6 +3,7 @@
 #include "Exception.h"
 
 #include <charconv>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 
@@ -131,6 +132,16 @@ std::optional<long double> ParseFloat(std::string_view s, char sep) noexcept {
 long double StrToFloat(std::string_view text, char sep) {
   if (const auto v = ParseFloat(text, sep)) return *v;
   throw EConvertError(Quoted(text, "is not a valid floating point value"));
+}
+
+std::optional<double> NarrowToDouble(long double value) noexcept {
+  if (std::isnan(value)) return std::nullopt;
+  const long double magnitude = std::fabs(value);
+  if (magnitude <= static_cast<long double>(DBL_MAX)) return static_cast<double>(value);
+  // The largest double is shown as 1.79769313486232E308, a little above it; that text and
+  // anything up to it stands for the largest double. (The cast is not defined out there.)
+  if (magnitude <= 1.79769313486232e308L) return value < 0 ? -DBL_MAX : DBL_MAX;
+  return std::nullopt;
 }
 
 std::string FloatToText(double value, char sep) {

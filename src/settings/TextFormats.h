@@ -23,6 +23,8 @@ int32_t StrToInt(std::string_view text);
 std::optional<long double> ParseFloat(std::string_view text, char decimalSeparator) noexcept;
 // Throws EConvertError "'%s' is not a valid floating point value".
 long double StrToFloat(std::string_view text, char decimalSeparator);
+// The 64-bit float nearest to an extended value, or nothing when that would be infinite.
+std::optional<double> NarrowToDouble(long double value) noexcept;
 // The general form: 15 significant digits, no trailing zeros, plain notation from 0.0001 up to
 // below 1E15, otherwise d.dddE-n.
 std::string FloatToText(double value, char decimalSeparator);

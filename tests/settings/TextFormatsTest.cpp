@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <climits>
 #include <optional>
 
@@ -62,6 +63,19 @@ TEST(TextFormats, FloatsAreReadWithTheSeparatorPassedIn) {
   } catch (const EConvertError& e) {
     EXPECT_STREQ(e.what(), "'abc' is not a valid floating point value");
   }
+}
+
+TEST(TextFormats, NarrowingToDoubleNeverOverflows) {
+  EXPECT_EQ(NarrowToDouble(0.2L), 0.2);
+  EXPECT_EQ(NarrowToDouble(-1e300L), -1e300);
+  EXPECT_EQ(NarrowToDouble(1e-400L), 0.0);
+  // The general form rounds the largest double up; that text must still read as a double.
+  const auto largest = ParseFloat("1.79769313486232E308", '.');
+  ASSERT_TRUE(largest);
+  EXPECT_EQ(NarrowToDouble(*largest), DBL_MAX);
+  EXPECT_EQ(NarrowToDouble(-*largest), -DBL_MAX);
+  EXPECT_EQ(NarrowToDouble(1.7976931348623300001e308L), std::nullopt);
+  EXPECT_EQ(NarrowToDouble(-1e400L), std::nullopt);
 }
 
 TEST(TextFormats, GeneralFloatForm) {
