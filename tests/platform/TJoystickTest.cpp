@@ -46,12 +46,13 @@ TEST(TJoystick, EachReadIsOneQueryOfTheSelectedJoystick) {
       {&TJoystick::PositionZ, JOY_RETURNZ, 3}, {&TJoystick::PositionR, JOY_RETURNR, 4},
       {&TJoystick::PositionU, JOY_RETURNU, 5}, {&TJoystick::PositionV, JOY_RETURNV, -1},
   };
+  uint32_t seenFlags = 0;
+  service.beforeGetPos = [&](int32_t id, uint32_t flags) {
+    EXPECT_EQ(id, 2);
+    seenFlags = flags;
+  };
   for (const auto& c : cases) {
-    uint32_t seenFlags = 0;
-    service.beforeGetPos = [&](int32_t id, uint32_t flags) {
-      EXPECT_EQ(id, 2);
-      seenFlags = flags;
-    };
+    seenFlags = 0;
     service.ResetCounts();
     EXPECT_EQ((joy.*c.read)(), c.expected);
     EXPECT_EQ(seenFlags, c.flag);
@@ -59,6 +60,7 @@ TEST(TJoystick, EachReadIsOneQueryOfTheSelectedJoystick) {
   }
   service.ResetCounts();
   EXPECT_EQ(joy.PressedButtons(), 0x80000001u);
+  EXPECT_EQ(seenFlags, static_cast<uint32_t>(JOY_RETURNBUTTONS));
   EXPECT_EQ(service.buttonQueries, 1);
 }
 
