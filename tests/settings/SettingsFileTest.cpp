@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 
 namespace zorvan {
@@ -509,6 +510,35 @@ TEST_F(SettingsFileTest, FailedSaveLeavesTheOldFile) {
     EXPECT_EQ(d.indicationStepRaw, 3);
     EXPECT_EQ(PersistedOf(m.GetMap(0)), (Rec{5, 5, 5, 5, true, true}));
   }
+}
+
+TEST_F(SettingsFileTest, FailedSaveInAReadOnlyFolder) {
+  namespace fs = std::filesystem;
+  const std::string dir = folder.Path("ro");
+  fs::create_directory(dir);
+  const std::string target = dir + "/zorvan.ini";
+  WriteBytes(target, ExampleFile);
+  fs::permissions(dir, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  const bool stillWritable = [&] {
+    std::ofstream probe(fs::path(dir) / "probe");
+    return static_cast<bool>(probe);
+  }();
+  if (stillWritable) {
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
+    GTEST_SKIP() << "a read-only folder does not stop this user (root) from writing";
+  }
+  BuildExampleStore(mapping);
+  SetGeneral(false, 99, 50, 9, "3");
+  try {
+    SaveSettingsFile(target, '.', mapping, controls, derived);
+    ADD_FAILURE() << "the save succeeded";
+  } catch (const EIniFileException& e) {
+    EXPECT_EQ(e.what(), "Unable to write to " + target);
+  }
+  fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
+  EXPECT_EQ(ReadBytes(target), ExampleFile);
+  EXPECT_EQ(fs::directory_iterator(dir)->path().filename(), "zorvan.ini");
 }
 
 TEST_F(SettingsFileTest, StoreSectionsUseTheirNumber) {
