@@ -9,8 +9,13 @@
 
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <linux/joystick.h>
 #include <map>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 using namespace zorvan::kernel;
@@ -53,6 +58,29 @@ constexpr auto kQuietWindow = 400ms;
 std::string Code(uint16_t code) {
   const char* n = libevdev_event_code_get_name(EV_ABS, code);
   return n != nullptr ? n : std::to_string(code);
+}
+
+struct JoydevView {
+  std::string node, name;
+  int axes = 0, buttons = 0;
+};
+
+// The legacy joystick interface (/dev/input/jsN) that older games read: joydev binds only to
+// devices it takes for joysticks.
+std::optional<JoydevView> FindJoydev(const std::string& name) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/input", ec)) {
+    if (entry.path().filename().string().rfind("js", 0) != 0) continue;
+    const int fd = open(entry.path().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    char buffer[128] = {};
+    unsigned char axes = 0, buttons = 0;
+    const bool ok = ioctl(fd, JSIOCGNAME(sizeof buffer - 1), buffer) >= 0 && ioctl(fd, JSIOCGAXES, &axes) >= 0 &&
+                    ioctl(fd, JSIOCGBUTTONS, &buttons) >= 0;
+    close(fd);
+    if (ok && name == buffer) return JoydevView{entry.path().string(), buffer, axes, buttons};
+  }
+  return std::nullopt;
 }
 
 class RelayEndToEnd : public ::testing::Test {
@@ -142,6 +170,15 @@ TEST_F(RelayEndToEnd, AxesFollowTheStickWithYInvertedAndStillAxesStaySilent) {
   EXPECT_TRUE(frames.empty()) << "the virtual joystick changed with no mapped axis moving:\n" << Describe(frames);
   ExpectState({{ABS_X, 0}, {ABS_Y, 0}, {ABS_RX, 12345}, {ABS_RY, 0}, {ABS_Z, 0}}, "the unmapped moves");
   EXPECT_FALSE(virtual_->Dropped());
+}
+
+TEST_F(RelayEndToEnd, VirtualJoystickIsAJoystickToTheLegacyInterfaceToo) {
+  const auto js = FindJoydev(kVirtualName);
+  ASSERT_TRUE(js.has_value()) << "joydev made no /dev/input/js* node for the virtual joystick";
+  std::printf("[ kernel ] %s: \"%s\", %d axes, %d buttons\n", js->node.c_str(), js->name.c_str(), js->axes,
+              js->buttons);
+  EXPECT_EQ(js->axes, 8);
+  EXPECT_EQ(js->buttons, 16);
 }
 
 TEST_F(RelayEndToEnd, SwitchButtonCyclesWithIndicationThenPickup) {
