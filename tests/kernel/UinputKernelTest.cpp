@@ -32,8 +32,11 @@ class UinputKernelTest : public ::testing::Test {
 protected:
   void SetUp() override {
     const int fd = ::open("/dev/uinput", O_RDWR | O_CLOEXEC);
+    const int err = errno;
+    if (fd < 0 && std::getenv("ZORVAN_REQUIRE_UINPUT") != nullptr)
+      FAIL() << "/dev/uinput cannot be opened (" << std::strerror(err) << ") where it is required";
     if (fd < 0)
-      GTEST_SKIP() << "/dev/uinput cannot be opened (" << std::strerror(errno)
+      GTEST_SKIP() << "/dev/uinput cannot be opened (" << std::strerror(err)
                    << "): these tests need a kernel with uinput; scripts/ci-kernel.sh runs them in a VM";
     ::close(fd);
     OpenVirtualJoy(channel_, state_, device_);
@@ -57,10 +60,14 @@ protected:
   std::vector<input_event> ReadFrame() {
     std::vector<input_event> out;
     pollfd p{evfd_, POLLIN, 0};
-    while (::poll(&p, 1, 1000) > 0) {
+    for (;;) {
       input_event ev{};
+      // libevdev reads ahead into its own queue, so drain that before waiting on the node.
       const int rc = libevdev_next_event(evdev_, LIBEVDEV_READ_FLAG_NORMAL, &ev);
-      if (rc == -EAGAIN) continue;
+      if (rc == -EAGAIN) {
+        if (::poll(&p, 1, 1000) <= 0) break;
+        continue;
+      }
       if (rc != LIBEVDEV_READ_STATUS_SUCCESS) break;
       out.push_back(ev);
       if (ev.type == EV_SYN && ev.code == SYN_REPORT) break;
