@@ -7,7 +7,7 @@ build=${1:-build-win}
 
 bash scripts/install-deps.sh g++-mingw-w64-x86-64-posix wine64
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-  -DCMAKE_BUILD_TYPE=Release -DZORVAN_BUILD_UI=OFF
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVAN_BUILD_UI=OFF
 cmake --build "$build" -j "${JOBS:-2}"
 
 # A wine of our own inside the build folder, without the browser and .NET installers.
