@@ -31,5 +31,8 @@ bench: deps
 run: build
 	bash scripts/run.sh $(BUILD_DIR)
 
+windows-check:
+	bash scripts/windows-check.sh
+
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(BENCH_DIR)
