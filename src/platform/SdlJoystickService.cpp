@@ -59,6 +59,9 @@ bool DemoButtonHeld(int demo, uint32_t elapsedMs) {
 SdlJoystickService::SdlJoystickService(bool demoJoysticks) {
   // The window is not SDL's, so SDL never sees it focused: read the devices regardless.
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  // SDL would otherwise take SIGINT and SIGTERM for a quit event that nobody reads here, and
+  // the program could not be stopped.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return; // no joystick service: count 0
   initialised_ = true;
   // Nobody drains SDL's event queue; joystick events would only pile up there.

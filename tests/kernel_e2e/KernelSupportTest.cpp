@@ -4,6 +4,7 @@
 #include "EvdevReader.h"
 #include "FloorForwarder.h"
 #include "Latency.h"
+#include "NeedUinput.h"
 #include "UinputStick.h"
 
 #include <gtest/gtest.h>
@@ -20,8 +21,7 @@ namespace {
 class KernelHarness : public ::testing::Test {
 protected:
   void SetUp() override {
-    std::string why;
-    if (!UinputUsable(why)) GTEST_SKIP() << why;
+    ZORVAN_NEED_UINPUT();
   }
 };
 

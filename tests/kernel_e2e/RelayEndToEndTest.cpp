@@ -2,6 +2,7 @@
 // nothing faked in between.
 #include "ChildProcess.h"
 #include "EvdevReader.h"
+#include "NeedUinput.h"
 #include "UinputStick.h"
 
 #include <gtest/gtest.h>
@@ -86,8 +87,7 @@ std::optional<JoydevView> FindJoydev(const std::string& name) {
 class RelayEndToEnd : public ::testing::Test {
 protected:
   void SetUp() override {
-    std::string why;
-    if (!UinputUsable(why)) GTEST_SKIP() << why;
+    ZORVAN_NEED_UINPUT();
     stick_.emplace(32768);
     program_.emplace(ZORVAN_EXECUTABLE, kSettings);
     const auto node = FindInputDevice(kVirtualName, kVirtualVendor, kStartTimeout);

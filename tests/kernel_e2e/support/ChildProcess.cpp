@@ -7,9 +7,10 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
+#include <sched.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <thread>
@@ -20,6 +21,15 @@ extern char** environ;
 namespace zorvan::kernel {
 
 namespace fs = std::filesystem;
+
+namespace {
+// Whether this process can read /proc/self/exe. In run-in-vm it cannot: the guest sees the host's
+// root over 9p, where /proc and /sys come out as one directory, and sysfs is what is mounted there.
+bool ProcUsable() {
+  char buffer[16];
+  return ::readlink("/proc/self/exe", buffer, sizeof buffer) > 0;
+}
+} // namespace
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
                            const std::string& logPath)
@@ -37,15 +47,52 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vect
   std::vector<char*> envp;
   for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
+  // The program finds its settings file through /proc/self/exe; where this process has no
+  // /proc, the child gets one in a mount namespace of its own, leaving /sys here untouched.
+  const bool ownProc = !ProcUsable();
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  const int rc = posix_spawn(&pid_, argvp[0], &actions, nullptr, argvp.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) throw std::system_error(rc, std::generic_category(), "spawn " + argv[0]);
+  const int logFd = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (logFd < 0) throw std::system_error(errno, std::generic_category(), "open " + logPath);
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) {
+    const int err = errno;
+    ::close(logFd);
+    throw std::system_error(err, std::generic_category(), "pipe2");
+  }
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    // Only async-signal-safe calls from here to exec; a failure is reported through the pipe.
+    int err = 0;
+    if (ownProc && (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                    ::mount("proc", "/proc", "proc", 0, nullptr) != 0))
+      err = errno;
+    const int nullFd = ::open("/dev/null", O_RDONLY);
+    if (err == 0 && (nullFd < 0 || ::dup2(nullFd, STDIN_FILENO) < 0 || ::dup2(logFd, STDOUT_FILENO) < 0 ||
+                     ::dup2(logFd, STDERR_FILENO) < 0))
+      err = errno;
+    if (err == 0) {
+      ::execve(argvp[0], argvp.data(), envp.data());
+      err = errno;
+    }
+    [[maybe_unused]] const ssize_t n = ::write(report[1], &err, sizeof err);
+    ::_exit(127);
+  }
+  const int forkErr = errno;
+  ::close(report[1]);
+  ::close(logFd);
+  if (pid_ < 0) {
+    ::close(report[0]);
+    throw std::system_error(forkErr, std::generic_category(), "fork");
+  }
+  int childErr = 0;
+  const ssize_t got = ::read(report[0], &childErr, sizeof childErr);
+  ::close(report[0]);
+  if (got == static_cast<ssize_t>(sizeof childErr)) {
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    status_ = status;
+    throw std::system_error(childErr, std::generic_category(), "start " + argv[0]);
+  }
 }
 
 ChildProcess::~ChildProcess() {

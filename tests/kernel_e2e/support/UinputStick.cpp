@@ -6,6 +6,7 @@
 #include <libevdev/libevdev.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -32,13 +33,15 @@ bool UinputUsable(std::string& why) {
   const int fd = open("/dev/uinput", O_RDWR | O_CLOEXEC);
   if (fd < 0) {
     why = std::string("/dev/uinput cannot be opened (") + std::strerror(errno) +
-          "); these tests need a real input stack: run `ctest -L kernel` inside "
-          "run-in-vm, or on a Linux desktop with write access to /dev/uinput";
+          "); these tests need a real input stack: scripts/ci-kernel.sh runs them in a "
+          "virtual machine, or run `ctest -L kernel` on a Linux desktop with write access to /dev/uinput";
     return false;
   }
   close(fd);
   return true;
 }
+
+bool UinputRequired() { return std::getenv("ZORVAN_REQUIRE_UINPUT") != nullptr; }
 
 UinputStick::UinputStick(int initialAxisValue) {
   dev_ = libevdev_new();

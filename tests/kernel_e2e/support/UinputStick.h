@@ -44,5 +44,8 @@ int64_t MonotonicNs();
 
 // Whether this process may create uinput devices; when not, why (for a skip message).
 bool UinputUsable(std::string& why);
+// Set where uinput is known to be there (ZORVAN_REQUIRE_UINPUT, as scripts/ci-kernel.sh sets it
+// inside the virtual machine), so that a skip would hide a fault.
+bool UinputRequired();
 
 } // namespace zorvan::kernel
