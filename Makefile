@@ -5,7 +5,7 @@ BENCH_DIR ?= build-bench
 JOBS      ?= $(shell nproc)
 CMAKE_GEN := -G Ninja
 
-.PHONY: deps build test sanitize bench run windows-check clean
+.PHONY: deps build test sanitize bench kernel-bench run windows-check clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -27,6 +27,9 @@ bench: deps
 	cmake -S . -B $(BENCH_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DZORVAN_BUILD_BENCH=ON
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	bash scripts/run-benchmarks.sh $(BENCH_DIR)
+
+kernel-bench: deps
+	bash scripts/kernel-latency.sh $(BENCH_DIR)
 
 run: build
 	bash scripts/run.sh $(BUILD_DIR)

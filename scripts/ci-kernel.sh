@@ -11,6 +11,7 @@ vm=../shared/tools/run-in-vm
 bash scripts/install-deps.sh
 [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" --target test_kernel -j "${JOBS:-2}"
+cmake --build "$build" --target test_kernel_harness test_kernel_e2e -j "${JOBS:-2}"
 
 # Inside the machine uinput is there, so a skip would hide a fault: make it a failure.
 "$vm" --timeout 600 -- env ZORVAN_REQUIRE_UINPUT=1 ctest --test-dir "$build" -L kernel -V --no-tests=error
