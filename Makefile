@@ -28,8 +28,8 @@ bench: deps
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	bash scripts/run-benchmarks.sh $(BENCH_DIR)
 
-kernel-bench: deps
-	bash scripts/kernel-latency.sh $(BENCH_DIR)
+kernel-bench: build
+	bash scripts/kernel-latency.sh $(BUILD_DIR)
 
 run: build
 	bash scripts/run.sh $(BUILD_DIR)
