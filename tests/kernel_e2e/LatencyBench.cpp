@@ -1,6 +1,9 @@
-// Stick-to-virtual-joystick latency through a real kernel: the program's relay at two poll
-// intervals beside the floor, an event-driven forwarder. Run inside run-in-vm (or on a desktop
-// with /dev/uinput): scripts/kernel-latency.sh.
+// Stick-to-virtual-joystick latency through a real kernel: the program's relay at poll
+// intervals of 1 ms and 5 ms beside the floor, an event-driven forwarder. Run inside run-in-vm
+// (or on a desktop with /dev/uinput): scripts/kernel-latency.sh.
+//
+// The rounds of the three set-ups take turns, so that a change in the machine's load (the virtual
+// machine shares its host) falls on all of them alike.
 #include "ChildProcess.h"
 #include "EvdevReader.h"
 #include "FloorForwarder.h"
@@ -12,6 +15,8 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
+#include <stdexcept>
 #include <string>
 
 using namespace std::chrono_literals;
@@ -19,8 +24,9 @@ using namespace zorvan::kernel;
 
 namespace {
 
-constexpr int kMoves = 1000;
-std::map<int, LatencySummary> g_results; // by poll interval in ms, 0 = the floor
+constexpr int kRounds = 5;
+constexpr int kMovesPerRound = 200; // 1000 moves per set-up
+constexpr int kSetups[] = {0, 1, 5}; // 0: the floor; otherwise the relay's poll interval in ms
 
 std::string RelaySettings(int pollMs) {
   return "[Main]\nVer=1\nActive=1\nMappingCount=1\nActiveMapping=0\nPollInterval=" + std::to_string(pollMs) +
@@ -28,87 +34,75 @@ std::string RelaySettings(int pollMs) {
          "[Mapping 0]\n0=Joy00,Axs00,Joy01,Axs00,False,True\n";
 }
 
-void Measure(benchmark::State& state, EvdevReader& output, UinputStick& stick, int key) {
+std::string Label(int setup) { return setup == 0 ? "floor" : "relay_" + std::to_string(setup) + "ms"; }
+
+// One round of one set-up: the output process is started for it and ended after it.
+std::vector<int64_t> Round(int setup, int round) {
+  UinputStick stick;
+  TempFolder folder;
+  std::unique_ptr<ChildProcess> forwarder;
+  std::unique_ptr<ProgramRun> program;
+  std::optional<std::string> node;
+  if (setup == 0) {
+    forwarder = std::make_unique<ChildProcess>(std::vector<std::string>{ZORVAN_FLOOR_FORWARDER, stick.DevNode()},
+                                               std::vector<std::string>{}, folder.Path() + "/forwarder.log");
+    node = FindInputDevice(kFloorName, kFloorVendor, 20s);
+    if (!node) throw std::runtime_error("the forwarder's device never appeared: " + forwarder->Log());
+  } else {
+    program = std::make_unique<ProgramRun>(ZORVAN_EXECUTABLE, RelaySettings(setup));
+    node = FindInputDevice("Zorvan Virtual Joystick", 0xDEAD, 60s);
+    if (!node) throw std::runtime_error("the program's virtual joystick never appeared: " + program->Process().Log());
+  }
+  EvdevReader output(*node);
+  if (setup != 0) // the relay's first tick takes the stick's centre; time nothing before it
+    output.ReadUntil(10s, [&](const InputFrame&) { return output.AbsValue(ABS_X) == 32768; });
   MoveSeries series;
   series.sourceAxis = ABS_X;
   series.outputAxis = ABS_X;
-  series.moves = kMoves;
-  std::vector<int64_t> samples;
-  for (auto _ : state) samples = MeasureMoves(stick, output, series);
-  const LatencySummary s = Summarise(samples);
-  g_results[key] = s;
-  state.counters["p50_us"] = s.p50Us;
-  state.counters["p99_us"] = s.p99Us;
-  state.counters["max_us"] = s.maxUs;
-  state.counters["moves"] = static_cast<double>(s.moves);
+  series.moves = kMovesPerRound;
+  series.warmUp = 10;
+  series.seed = static_cast<uint32_t>(round * 100 + setup + 1);
+  return MeasureMoves(stick, output, series);
 }
 
-bool Usable(benchmark::State& state) {
+void BM_StickToVirtualJoystick(benchmark::State& state) {
   std::string why;
-  if (UinputUsable(why)) return true;
-  state.SkipWithError(why.c_str());
-  for (auto _ : state) {
-  }
-  return false;
-}
-
-void BM_FloorForwarder(benchmark::State& state) {
-  if (!Usable(state)) return;
-  UinputStick stick;
-  TempFolder folder;
-  ChildProcess forwarder({ZORVAN_FLOOR_FORWARDER, stick.DevNode()}, {}, folder.Path() + "/forwarder.log");
-  const auto node = FindInputDevice(kFloorName, kFloorVendor, 20s);
-  if (!node) {
-    state.SkipWithError(("the forwarder's device never appeared: " + forwarder.Log()).c_str());
+  if (!UinputUsable(why)) {
+    state.SkipWithError(why.c_str());
+    for (auto _ : state) {
+    }
     return;
   }
-  EvdevReader output(*node);
-  Measure(state, output, stick, 0);
-}
-
-void BM_Relay(benchmark::State& state) {
-  if (!Usable(state)) return;
-  const int pollMs = static_cast<int>(state.range(0));
-  UinputStick stick;
-  ProgramRun program(ZORVAN_EXECUTABLE, RelaySettings(pollMs));
-  const auto node = FindInputDevice("Zorvan Virtual Joystick", 0xDEAD, 60s);
-  if (!node) {
-    state.SkipWithError(("the program's virtual joystick never appeared: " + program.Process().Log()).c_str());
+  std::map<int, std::vector<int64_t>> samples;
+  try {
+    for (auto _ : state)
+      for (int round = 0; round < kRounds; ++round)
+        for (const int setup : kSetups) {
+          const auto some = Round(setup, round);
+          samples[setup].insert(samples[setup].end(), some.begin(), some.end());
+        }
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
     return;
   }
-  EvdevReader output(*node);
-  // Wait for the relay's first tick (the stick's centre) before timing anything.
-  output.ReadUntil(10s, [&](const InputFrame&) { return output.AbsValue(ABS_X) == 32768; });
-  Measure(state, output, stick, pollMs);
-}
 
-BENCHMARK(BM_FloorForwarder)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Relay)->Arg(1)->Arg(5)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-
-void PrintSummary() {
-  const auto floor = g_results.find(0);
-  if (floor == g_results.end()) return;
-  std::printf("\n%-22s %10s %10s %10s %10s\n", "stick -> output", "p50 us", "p99 us", "p50 ratio", "p99 ratio");
-  for (const auto& [key, s] : g_results) {
-    const std::string label = key == 0 ? "floor forwarder" : "relay, poll " + std::to_string(key) + " ms";
-    std::printf("%-22s %10.0f %10.0f %10.2f %10.2f\n", label.c_str(), s.p50Us, s.p99Us, s.p50Us / floor->second.p50Us,
-                s.p99Us / floor->second.p99Us);
+  std::map<int, LatencySummary> results;
+  for (const auto& [setup, ns] : samples) results[setup] = Summarise(ns);
+  const LatencySummary& floor = results[0];
+  std::printf("\n%-16s %7s %10s %10s %10s %10s %10s\n", "stick -> output", "moves", "p50 us", "p99 us", "max us",
+              "p50 ratio", "p99 ratio");
+  for (const auto& [setup, s] : results) {
+    std::printf("%-16s %7zu %10.0f %10.0f %10.0f %10.2f %10.2f\n", Label(setup).c_str(), s.moves, s.p50Us, s.p99Us,
+                s.maxUs, s.p50Us / floor.p50Us, s.p99Us / floor.p99Us);
+    state.counters[Label(setup) + "_p50_us"] = s.p50Us;
+    state.counters[Label(setup) + "_p99_us"] = s.p99Us;
   }
-  const auto relay1 = g_results.find(1);
-  if (relay1 != g_results.end()) {
-    const double budget = floor->second.p50Us + 500 + 100;
-    std::printf("relay p50 at 1 ms: %.0f us over the floor (budget: half the interval + 100 us = 600 us): %s\n",
-                relay1->second.p50Us - floor->second.p50Us, relay1->second.p50Us <= budget ? "within" : "OVER");
-  }
+  const double over = results[1].p50Us - floor.p50Us;
+  std::printf("relay p50 at 1 ms: %.0f us over the floor; budget half the interval + 100 us = 600 us: %s\n\n", over,
+              over <= 600 ? "within" : "OVER");
 }
+BENCHMARK(BM_StickToVirtualJoystick)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 } // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  PrintSummary();
-  return 0;
-}
+BENCHMARK_MAIN();
