@@ -56,6 +56,12 @@ TfmMain::TfmMain(Platform& platform, ErrorPresenter* presenter, QWidget* parent)
       ownPresenter_(presenter ? nullptr : std::make_unique<MessageBoxPresenter>(this)),
       report_(ApplicationTitle(platform.executablePath), presenter ? *presenter : *ownPresenter_),
       send_([this] { SendState(); }) {
+  // The window was laid out for a narrow 8-point face; where that face is missing, the
+  // nearest narrow ones keep the captions within their places.
+  QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                             {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial"),
+                              QStringLiteral("Liberation Sans Narrow"),
+                              QStringLiteral("DejaVu Sans Condensed")});
   ui_->setupUi(this);
   Timer1.setTimerType(Qt::PreciseTimer);
   Timer1.setInterval(100);
