@@ -31,5 +31,9 @@ bench: deps
 run: build
 	bash scripts/run.sh $(BUILD_DIR)
 
+.PHONY: screenshot
+screenshot: build
+	bash scripts/screenshot.sh $(BUILD_DIR)
+
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(BENCH_DIR)

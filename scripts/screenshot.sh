@@ -46,7 +46,6 @@ xvfb-run -a -s "-screen 0 640x640x24" bash -c '
   echo "zorvan exited with code $rc after its window was closed"
   exit $rc
 '
-cp "$work/b.png" /tmp/last-shot.png 2>/dev/null || true
 if cmp -s "$work/a.png" "$work/b.png"; then
   echo "The window did not change in one second: are the demo joysticks moving?" >&2
   exit 1
