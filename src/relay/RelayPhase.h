@@ -35,6 +35,10 @@ int32_t ReadAxis(TJoystick& joystick, int32_t sourceAxis, bool invert);
 
 // Runs one relay phase. Throws whatever the joystick or the store throws; what was done
 // before the throw stands and nothing is sent. Allocates nothing.
+// What only a hand-edited settings file can produce is passed over: a record whose TargetAxis
+// is no slot 0..7 is neither read nor written (and its row is never announced), a group with
+// no members or one that names no record does not cycle, and a joystick without an entry in
+// prevButtons has its buttons read but never counts a press.
 void RunRelayPhase(TzrvMapping& mapping, TJoystick& joystick, std::vector<uint32_t>& prevButtons,
                    const RelayValues& values, TVirtualJoyState& state,
                    const std::function<void()>& send, RelayNotices& notices);

@@ -2,6 +2,9 @@
 
 namespace zorvan {
 
+// The device receives this object's own memory: it must be the bare 54 bytes.
+static_assert(sizeof(TVirtualJoyState) == TVirtualJoyState::kSize);
+
 namespace {
 void PutLe32(uint8_t* p, uint32_t v) noexcept {
   p[0] = static_cast<uint8_t>(v);

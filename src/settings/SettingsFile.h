@@ -12,6 +12,13 @@ namespace zorvan {
 // The executable's path with its extension replaced by ".ini" (or ".ini" appended).
 std::string SettingsPathFor(const std::string& executablePath);
 
+// The pickup threshold in axis units for a percentage: v * 65535 in 32 bits, / 100, rounded
+// half to even (5 -> 3277, 10 -> 6554, 30 -> 19660).
+int32_t ThresholdRawFor(int32_t percent) noexcept;
+// The indication step in axis units for a percentage, in extended precision and rounded half
+// to even (0.2 -> 131, -1 -> -655); held within the 32-bit range.
+int32_t IndicationStepRawFor(long double percent) noexcept;
+
 // The window's general-settings controls, as the settings code sees them. The window applies
 // its controls' own rules: a spin edit clamps a value set into it to its range, and reads text
 // that is not a whole number as its minimum.

@@ -1,0 +1,127 @@
+// One relay phase per iteration over the fake joystick service: 8 records on 4 joysticks and
+// 4 switch groups. The relay must not allocate, so global operator new is counted here and
+// reported as allocs_per_tick; a benchmark that sees any allocation fails.
+#include "FakeJoystickService.h"
+#include "RelayPhase.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+std::atomic<int64_t> gAllocations{0};
+
+void* CountedAlloc(std::size_t size) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+} // namespace
+
+void* operator new(std::size_t size) { return CountedAlloc(size); }
+void* operator new[](std::size_t size) { return CountedAlloc(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace zorvan {
+namespace {
+
+class CountedNotices : public RelayNotices {
+public:
+  int64_t count = 0;
+  void MemberOff(int) override { ++count; }
+  void MemberOn(int) override { ++count; }
+};
+
+struct Setup {
+  static constexpr int kJoys = 4;
+  test::FakeJoystickService service{kJoys};
+  TJoystick joystick{service};
+  TzrvMapping mapping;
+  std::vector<uint32_t> prevButtons = std::vector<uint32_t>(kJoys, 0);
+  RelayValues values{3277, 1000000, 1};
+  TVirtualJoyState state;
+  int64_t sends = 0;
+  std::function<void()> send = [this] {
+    ++sends;
+    benchmark::DoNotOptimize(state.Data());
+  };
+  CountedNotices notices;
+
+  // Record 2j and 2j+1 read joystick j and form the group of joystick j's button 0;
+  // the even record is live.
+  Setup() {
+    service.queriedIds.reserve(64); // the fake's own log must not allocate in the loop
+    mapping.SetMapCount(8);
+    for (int32_t i = 0; i < 8; ++i) {
+      TzrvMapRec& r = mapping.GetMap(i);
+      r.Index = i;
+      r.SourceJoy = i / 2;
+      r.SourceAxis = i % 2;
+      r.TargetAxis = i;
+      r.On = i % 2 == 0;
+    }
+    mapping.SetSwitchCount(kJoys);
+    for (int32_t j = 0; j < kJoys; ++j) {
+      TzrvSwitchRec& g = mapping.GetSwitch(j);
+      g.SourceJoy = j;
+      g.Button = 0;
+      g.Members = {2 * j, 2 * j + 1};
+    }
+    mapping.MapSort();
+    mapping.SwSort();
+  }
+
+  void Tick() { RunRelayPhase(mapping, joystick, prevButtons, values, state, send, notices); }
+};
+
+void Report(benchmark::State& st, const Setup& s, int64_t allocations) {
+  const double ticks = static_cast<double>(st.iterations());
+  st.counters["allocs_per_tick"] = static_cast<double>(allocations) / ticks;
+  st.counters["sends_per_tick"] = static_cast<double>(s.sends) / ticks;
+  st.counters["notices_per_tick"] = static_cast<double>(s.notices.count) / ticks;
+  // The fake was reset before the last tick, so its counts are that tick's.
+  st.counters["queries_per_tick"] =
+      static_cast<double>(s.service.buttonQueries + s.service.axisQueries);
+  if (allocations != 0) st.SkipWithError("the relay phase allocated");
+}
+
+// Every record following a source that moves each tick; groups present, no button pressed.
+void BM_RelayTypical(benchmark::State& st) {
+  Setup s;
+  for (int32_t i = 0; i < 8; ++i) s.mapping.GetMap(i).On = true;
+  uint32_t x = 0;
+  const int64_t before = gAllocations.load();
+  for (auto _ : st) {
+    ++x;
+    for (auto& j : s.service.joys) j.pos.x = j.pos.y = x & 0xFFFF;
+    s.service.ResetCounts();
+    s.Tick();
+  }
+  Report(st, s, gAllocations.load() - before);
+}
+BENCHMARK(BM_RelayTypical);
+
+// Every group sees a new press of its button each tick and cycles, so every live record is
+// indicating (the count is never reached).
+void BM_RelayWorst(benchmark::State& st) {
+  Setup s;
+  for (auto& j : s.service.joys) j.pos.buttons = 1;
+  const int64_t before = gAllocations.load();
+  for (auto _ : st) {
+    for (auto& b : s.prevButtons) b = 0; // the button counts as released again
+    s.service.ResetCounts();
+    s.Tick();
+  }
+  Report(st, s, gAllocations.load() - before);
+}
+BENCHMARK(BM_RelayWorst);
+
+} // namespace
+} // namespace zorvan
+
+BENCHMARK_MAIN();

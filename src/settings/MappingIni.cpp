@@ -1,0 +1,131 @@
+#include "MappingIni.h"
+
+#include "Exception.h"
+#include "TextFormats.h"
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace zorvan {
+
+namespace {
+
+// The entries of a listed section by key, without regard to case. Entries are counted by
+// distinct key: a repeated key always lists the same (first) value.
+std::unordered_map<std::string, std::string> ByKey(const std::vector<std::string>& entries) {
+  std::unordered_map<std::string, std::string> values;
+  for (const auto& e : entries) {
+    const size_t eq = e.find('=');
+    std::string key = e.substr(0, eq);
+    for (char& c : key)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    values.emplace(std::move(key), e.substr(eq + 1));
+  }
+  return values;
+}
+
+std::string ValueOf(const std::unordered_map<std::string, std::string>& values, int32_t key) {
+  const auto found = values.find(std::to_string(key));
+  return found == values.end() ? std::string() : found->second;
+}
+
+class Fields {
+public:
+  explicit Fields(const std::string& value) : fields_(SplitFields(value)) {}
+  const std::string& operator[](size_t k) const {
+    if (k >= fields_.size()) throw EStringListError::IndexOutOfBounds(static_cast<int64_t>(k));
+    return fields_[k];
+  }
+  size_t size() const noexcept { return fields_.size(); }
+
+private:
+  std::vector<std::string> fields_;
+};
+
+std::string Where(int32_t entry, const std::string& section) {
+  return "entry " + std::to_string(entry) + " of [" + section + "]";
+}
+
+} // namespace
+
+void LoadFromIni(TzrvMapping& mapping, TIniFile& ini, int32_t section) {
+  const char sep = ini.DecimalSeparator();
+  const std::string mapSection = "Mapping " + std::to_string(section);
+  const std::string swSection = "Switches " + std::to_string(section);
+
+  const auto mapEntries = ByKey(ini.ReadSectionValues(mapSection));
+  mapping.SetMapCount(static_cast<int32_t>(mapEntries.size()));
+  for (int32_t i = 0; i < mapping.MapCount(); ++i) {
+    const Fields f(ValueOf(mapEntries, i));
+    TzrvMapRec& rec = mapping.GetMap(i);
+    rec.Index = i;
+    rec.SourceJoy = ReadTwoCharNumber(f[0]);
+    rec.SourceAxis = ReadTwoCharNumber(f[1]);
+    rec.TargetJoy = ReadTwoCharNumber(f[2]);
+    const int32_t targetAxis = ReadTwoCharNumber(f[3]);
+    // The relay indexes the state block's eight values with it and the window its eight rows.
+    if (targetAxis < 0 || targetAxis > 7)
+      throw EConvertError("'" + f[3] + "' in " + Where(i, mapSection) +
+                          " is not a virtual axis (Axs00 to Axs07)");
+    rec.TargetAxis = targetAxis;
+    rec.Invert = StrToBool(f[4], sep);
+    rec.On = StrToBool(f[5], sep);
+  }
+
+  const auto swEntries = ByKey(ini.ReadSectionValues(swSection));
+  mapping.SetSwitchCount(static_cast<int32_t>(swEntries.size()));
+  for (int32_t i = 0; i < mapping.SwitchCount(); ++i) {
+    const Fields f(ValueOf(swEntries, i));
+    TzrvSwitchRec& group = mapping.GetSwitch(i);
+    group.SourceJoy = ReadTwoCharNumber(f[0]);
+    group.Button = ReadTwoCharNumber(f[1]);
+    group.Reserved = static_cast<uint8_t>(StrToInt(f[2])); // modulo 256
+    // The relay cycles through the members and cannot cycle an empty group.
+    if (f.size() <= 3)
+      throw EConvertError("The switch in " + Where(i, swSection) + " names no mapping entries");
+    for (size_t k = 3; k < f.size(); ++k) {
+      const int32_t member = StrToInt(f[k]);
+      if (member < 0 || member >= mapping.MapCount())
+        throw EConvertError("'" + f[k] + "' in " + Where(i, swSection) +
+                            " is not the number of a mapping entry" +
+                            (mapping.MapCount() == 0
+                                 ? std::string(" (there are none)")
+                                 : " (0 to " + std::to_string(mapping.MapCount() - 1) + ")"));
+      group.Members.push_back(member);
+      mapping.GetMap(member).On = k == 3;
+    }
+  }
+
+  mapping.MapSort();
+  mapping.SwSort();
+}
+
+void SaveToIni(TzrvMapping& mapping, TIniFile& ini, int32_t section) {
+  const std::string mapSection = "Mapping " + std::to_string(section);
+  const std::string swSection = "Switches " + std::to_string(section);
+
+  ini.EraseSection(mapSection);
+  for (int32_t i = 0; i < mapping.MapCount(); ++i) {
+    const TzrvMapRec& rec = mapping.GetMap(i);
+    ini.WriteString(mapSection, std::to_string(i),
+                    "Joy" + TwoDigitId(rec.SourceJoy) + ",Axs" + TwoDigitId(rec.SourceAxis) +
+                        ",Joy" + TwoDigitId(rec.TargetJoy) + ",Axs" + TwoDigitId(rec.TargetAxis) +
+                        "," + BoolToFlagWord(rec.Invert) + "," + BoolToFlagWord(rec.On));
+  }
+
+  ini.EraseSection(swSection);
+  for (int32_t i = 0; i < mapping.SwitchCount(); ++i) {
+    const TzrvSwitchRec& group = mapping.GetSwitch(i);
+    std::string line = "Joy" + TwoDigitId(group.SourceJoy) + ",Btn" + TwoDigitId(group.Button) +
+                       "," + std::to_string(group.Reserved);
+    for (const int32_t member : group.Members) {
+      if (member < 0 || member >= mapping.MapCount())
+        throw EStringListError::IndexOutOfBounds(member);
+      line += "," + std::to_string(mapping.GetMap(member).Index);
+    }
+    ini.WriteString(swSection, std::to_string(i), line);
+  }
+}
+
+} // namespace zorvan

@@ -1,0 +1,90 @@
+#include "SettingsFile.h"
+
+#include "Exception.h"
+#include "IniFile.h"
+#include "MappingIni.h"
+#include "TextFormats.h"
+
+#include <climits>
+#include <cmath>
+
+namespace zorvan {
+
+namespace {
+constexpr const char* Main = "Main";
+constexpr int32_t DefaultPollInterval = 5;
+constexpr int32_t DefaultSwitchThreshold = 5;
+constexpr int32_t DefaultIndicationCounter = 30;
+constexpr double DefaultIndicationStep = 0.2;
+} // namespace
+
+std::string SettingsPathFor(const std::string& executablePath) {
+  const size_t dot = executablePath.rfind('.');
+  const size_t folder = executablePath.find_last_of("\\/:");
+  if (dot != std::string::npos && (folder == std::string::npos || dot > folder))
+    return executablePath.substr(0, dot) + ".ini";
+  return executablePath + ".ini";
+}
+
+int32_t ThresholdRawFor(int32_t percent) noexcept {
+  // The product is taken in 32 bits, as the relay's arithmetic is; the wrap is spelt out.
+  const auto product =
+      static_cast<int32_t>(static_cast<uint32_t>(percent) * static_cast<uint32_t>(65535));
+  // |product| / 100 always fits; nearbyint rounds an exact half to the even neighbour.
+  return static_cast<int32_t>(std::nearbyint(static_cast<long double>(product) / 100.0L));
+}
+
+int32_t IndicationStepRawFor(long double percent) noexcept {
+  const long double raw = std::nearbyint(percent * 65535.0L / 100.0L);
+  if (std::isnan(raw)) return 0;
+  if (raw >= static_cast<long double>(INT32_MAX)) return INT32_MAX;
+  if (raw <= static_cast<long double>(INT32_MIN)) return INT32_MIN;
+  return static_cast<int32_t>(raw);
+}
+
+void LoadSettingsFile(const std::string& iniPath, char decimalSeparator, TzrvMapping& mapping,
+                      GeneralControls& controls, RelayValues& derived) {
+  TIniFile ini(iniPath, decimalSeparator);
+  LoadFromIni(mapping, ini, 0);
+
+  controls.SetPollInterval(ini.ReadInteger(Main, "PollInterval", DefaultPollInterval));
+  controls.SetSwitchThreshold(ini.ReadInteger(Main, "SwitchThreshold", DefaultSwitchThreshold));
+  derived.thresholdRaw = ThresholdRawFor(controls.SwitchThreshold());
+  controls.SetIndicationCounter(
+      ini.ReadInteger(Main, "IndicationCounter", DefaultIndicationCounter));
+  derived.indicationCount = controls.IndicationCounter();
+  controls.SetIndicationStepText(
+      FloatToText(ini.ReadFloat(Main, "IndicationStep", DefaultIndicationStep), decimalSeparator));
+  derived.indicationStepRaw =
+      IndicationStepRawFor(StrToFloat(controls.IndicationStepText(), decimalSeparator));
+  // Read last, so that a failure above leaves the relay off.
+  if (ini.ReadBool(Main, "Active", controls.Active())) controls.ToggleActive();
+}
+
+void SaveSettingsFile(const std::string& iniPath, char decimalSeparator, TzrvMapping& mapping,
+                      GeneralControls& controls, RelayValues& derived) {
+  TIniFile ini(iniPath, decimalSeparator);
+  ini.WriteInteger(Main, "Ver", 1);
+  ini.WriteBool(Main, "Active", controls.Active());
+  ini.WriteInteger(Main, "MappingCount", 1);
+  ini.WriteInteger(Main, "ActiveMapping", 0);
+  ini.WriteInteger(Main, "PollInterval", controls.PollInterval());
+  ini.WriteInteger(Main, "SwitchThreshold", controls.SwitchThreshold());
+  derived.thresholdRaw = ThresholdRawFor(controls.SwitchThreshold());
+  ini.WriteInteger(Main, "IndicationCounter", controls.IndicationCounter());
+  derived.indicationCount = controls.IndicationCounter();
+
+  const std::string stepText = controls.IndicationStepText();
+  const long double step = StrToFloat(stepText, decimalSeparator);
+  // A step beyond the 64-bit range could not be stored and read back.
+  const auto stored = NarrowToDouble(step);
+  if (!stored) throw EConvertError("'" + stepText + "' is not a valid floating point value");
+  ini.WriteFloat(Main, "IndicationStep", *stored);
+  derived.indicationStepRaw = IndicationStepRawFor(step);
+
+  SaveToIni(mapping, ini, 0);
+  // Only a save that got this far changes the file, and then all of it at once.
+  ini.UpdateFile();
+}
+
+} // namespace zorvan

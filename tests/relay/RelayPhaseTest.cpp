@@ -1,0 +1,594 @@
+#include "Exception.h"
+#include "FakeJoystickService.h"
+#include "RecordingChannel.h"
+#include "RelayPhase.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <climits>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zorvan {
+namespace {
+
+using test::FakeJoystickService;
+
+struct NoticeLog : RelayNotices {
+  // (true = on, row) in the order given
+  std::vector<std::pair<bool, int>> log;
+  void MemberOff(int row) override { log.emplace_back(false, row); }
+  void MemberOn(int row) override { log.emplace_back(true, row); }
+};
+
+struct MapSpec {
+  int32_t joy;
+  int32_t axis;
+  int32_t slot;
+  bool invert = false;
+  bool on = true;
+};
+
+struct GroupSpec {
+  int32_t joy;
+  int32_t button;
+  std::vector<int32_t> members; // positions in Maps
+  int32_t current = 0;
+};
+
+class Relay : public ::testing::Test {
+protected:
+  static constexpr int kJoys = 4;
+  FakeJoystickService service{kJoys};
+  TJoystick joystick{service};
+  TzrvMapping mapping;
+  std::vector<uint32_t> prevButtons = std::vector<uint32_t>(kJoys, 0);
+  RelayValues values{3277, 3, 131};
+  TVirtualJoyState state;
+  std::vector<std::array<uint8_t, TVirtualJoyState::kSize>> sent;
+  std::function<void()> send = [this] { sent.push_back(state.Bytes()); };
+  NoticeLog notices;
+
+  void Build(const std::vector<MapSpec>& maps, const std::vector<GroupSpec>& groups = {}) {
+    mapping.Clear();
+    mapping.SetMapCount(static_cast<int32_t>(maps.size()));
+    for (int32_t i = 0; i < mapping.MapCount(); ++i) {
+      const MapSpec& s = maps[static_cast<size_t>(i)];
+      TzrvMapRec& r = mapping.GetMap(i);
+      r.Index = i;
+      r.SourceJoy = s.joy;
+      r.SourceAxis = s.axis;
+      r.TargetAxis = s.slot;
+      r.Invert = s.invert;
+      r.On = s.on;
+    }
+    mapping.SetSwitchCount(static_cast<int32_t>(groups.size()));
+    for (int32_t i = 0; i < mapping.SwitchCount(); ++i) {
+      const GroupSpec& s = groups[static_cast<size_t>(i)];
+      TzrvSwitchRec& g = mapping.GetSwitch(i);
+      g.SourceJoy = s.joy;
+      g.Button = s.button;
+      g.Members = s.members;
+      g.Current = s.current;
+    }
+    mapping.MapSort();
+    mapping.SwSort();
+  }
+
+  void Tick() { RunRelayPhase(mapping, joystick, prevButtons, values, state, send, notices); }
+
+  void SetX(int joy, uint32_t x) { service.joys[static_cast<size_t>(joy)].pos.x = x; }
+  void SetButtons(int joy, uint32_t mask) {
+    service.joys[static_cast<size_t>(joy)].pos.buttons = mask;
+  }
+  TzrvMapRec& Map(int32_t i) { return mapping.GetMap(i); }
+};
+
+// ---- Button index of a mask ----
+
+TEST(ButtonIndexOfMask, RoundsTheBase2LogarithmExactly) {
+  const std::pair<uint32_t, int32_t> cases[] = {
+      {0, 0},
+      {1, 0},
+      {2, 1},
+      {3, 2},  // buttons 0 and 1
+      {5, 2},  // 0 and 2
+      {6, 3},  // 1 and 2
+      {12, 4}, // 2 and 3
+      {23, 5}, // 0, 1, 2 and 4
+      // Either side of sqrt(2) * 2^h.
+      {46340, 15},
+      {46341, 16},
+      {92681, 16},
+      {92682, 17},
+      {3037000499u, 31},
+      {3037000500u, 32},
+      {0x80000000u, 31}, // the 32nd button alone
+      {0xC0000000u, 32}, // buttons 30 and 31 match no group
+      {0xFFFFFFFFu, 32},
+  };
+  for (const auto& [mask, index] : cases) EXPECT_EQ(ButtonIndexOfMask(mask), index) << mask;
+}
+
+TEST(ButtonIndexOfMask, SingleButtonsAndFullRunsOfEveryWidth) {
+  for (int h = 0; h < 32; ++h) {
+    const uint32_t bit = uint32_t{1} << h;
+    EXPECT_EQ(ButtonIndexOfMask(bit), h);
+    // bit .. 2*bit-1 all have highest button h; the all-ones run rounds up.
+    if (h > 0) {
+      EXPECT_EQ(ButtonIndexOfMask(bit | (bit - 1)), h + 1) << h;
+    }
+  }
+}
+
+// ---- ReadAxis ----
+
+TEST_F(Relay, ReadAxisQueriesOnlyTheNamedAxis) {
+  JoyPos& p = service.joys[0].pos;
+  p = {11, 22, 33, 44, 55, 66, 0};
+  joystick.SetController(0);
+  const struct {
+    int32_t axis;
+    bool invert;
+    int32_t expected;
+    int queries;
+  } cases[] = {
+      {0, false, 11, 1}, {1, false, 22, 1},    {2, false, 33, 1},    {3, false, 44, 1},
+      {4, false, 55, 1}, {5, false, 66, 1},    {0, true, 65524, 1},  {5, true, 65469, 1},
+      {6, false, 0, 0},  {7, false, 0, 0},     {7, true, 65535, 0},  {-1, false, 0, 0},
+      {-1, true, 65535, 0}, {INT_MIN, true, 65535, 0},
+  };
+  for (const auto& c : cases) {
+    service.ResetCounts();
+    EXPECT_EQ(ReadAxis(joystick, c.axis, c.invert), c.expected) << c.axis << " " << c.invert;
+    EXPECT_EQ(service.axisQueries, c.queries) << c.axis;
+    EXPECT_EQ(service.otherPosQueries + service.buttonQueries, 0);
+  }
+}
+
+TEST_F(Relay, ReadAxisInvertsWithA32BitWrap) {
+  joystick.SetController(0);
+  const std::pair<uint32_t, int32_t> cases[] = {
+      {1000, 64535},
+      {0, 65535},
+      {65535, 0},
+      {70000, -4465},
+      {0x80000000u, static_cast<int32_t>(0x8000FFFFu)}, // 65535 - INT_MIN wraps
+      {0xFFFFFFFFu, 65536},                              // -1
+  };
+  for (const auto& [raw, expected] : cases) {
+    SetX(0, raw);
+    EXPECT_EQ(ReadAxis(joystick, 0, true), expected) << raw;
+  }
+}
+
+// ---- Mapping pass ----
+
+TEST_F(Relay, EmptyStoreQueriesAndSendsNothing) {
+  Build({});
+  Tick();
+  EXPECT_EQ(service.queriedIds.size(), 0u);
+  EXPECT_TRUE(sent.empty());
+}
+
+TEST_F(Relay, FollowingRecordSendsOnlyWhenItsValueChanges) {
+  Build({{1, 0, 2}});
+  SetX(1, 0);
+  Tick(); // equals LastValue 0: written but nothing changed
+  EXPECT_TRUE(sent.empty());
+  SetX(1, 1234);
+  Tick();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(state.Analog(2), 1234);
+  Tick();
+  Tick();
+  EXPECT_EQ(sent.size(), 1u);
+  SetX(1, 1235);
+  Tick();
+  EXPECT_EQ(sent.size(), 2u);
+  EXPECT_EQ(Map(0).LastValue, 1235);
+}
+
+TEST_F(Relay, InvertedRecordAndUnknownSourceAxis) {
+  Build({{0, 0, 0, true}, {0, 7, 1, false}, {0, 7, 2, true}});
+  SetX(0, 1000);
+  Tick();
+  EXPECT_EQ(state.Analog(0), 64535);
+  EXPECT_EQ(state.Analog(1), 0);
+  EXPECT_EQ(state.Analog(2), 65535);
+  EXPECT_EQ(service.axisQueries, 1); // only the X axis exists to be read
+  EXPECT_EQ(sent.size(), 1u);
+}
+
+TEST_F(Relay, RecordsThatAreOffAreSelectedButNeverQueried) {
+  service.Unplug(2);
+  Build({{1, 0, 0, false, false}, {2, 0, 1, false, false}});
+  EXPECT_NO_THROW(Tick()); // an absent joystick named only by records that are off is harmless
+  EXPECT_EQ(service.queriedIds.size(), 0u);
+  EXPECT_EQ(joystick.Controller(), 2);
+  EXPECT_TRUE(sent.empty());
+}
+
+TEST_F(Relay, OneAxisQueryPerRecordThatIsOn) {
+  Build({{0, 0, 0}, {0, 1, 1, false, false}, {1, 2, 2}, {1, 3, 3}, {2, 0, 4, false, false}});
+  Tick();
+  EXPECT_EQ(service.axisQueries, 3);
+  EXPECT_EQ(service.buttonQueries, 0);
+  EXPECT_EQ(service.capsQueries, 0);
+  EXPECT_EQ(service.queriedIds, (std::vector<int32_t>{0, 1, 1}));
+}
+
+TEST_F(Relay, PickupNeedsADifferenceStrictlyBelowTheThreshold) {
+  const struct {
+    int32_t threshold;
+    uint32_t source;
+    bool taken;
+  } cases[] = {
+      {3277, 23277, false}, {3277, 23276, true}, {3277, 16723, false}, {3277, 16724, true},
+      {3277, 20000, true},  {0, 20000, false},   {1, 20000, true},     {1, 20001, false},
+  };
+  for (const auto& c : cases) {
+    Build({{0, 0, 3}});
+    values.thresholdRaw = c.threshold;
+    Map(0).LastValue = 20000;
+    Map(0).AwaitPickup = true;
+    state.SetAnalog(3, 20000);
+    SetX(0, c.source);
+    sent.clear();
+    Tick();
+    EXPECT_EQ(state.Analog(3), c.taken ? static_cast<int32_t>(c.source) : 20000) << c.source;
+    EXPECT_EQ(Map(0).AwaitPickup, !c.taken) << c.source;
+    // Once taken the record follows; otherwise it keeps waiting.
+    SetX(0, 60000);
+    Tick();
+    EXPECT_EQ(state.Analog(3), c.taken ? 60000 : 20000) << c.source;
+  }
+}
+
+TEST_F(Relay, PickupDistanceDoesNotOverflow) {
+  // LastValue - v would wrap to INT_MIN in 32 bits; the true distance is huge.
+  Build({{0, 0, 0}});
+  Map(0).LastValue = INT_MAX;
+  Map(0).AwaitPickup = true;
+  values.thresholdRaw = INT_MAX;
+  SetX(0, 0xFFFFFFFFu); // -1
+  Tick();
+  EXPECT_TRUE(Map(0).AwaitPickup);
+  EXPECT_TRUE(sent.empty());
+}
+
+struct IndicationCase {
+  const char* name;
+  int32_t count;
+  int32_t step;
+  int32_t lastValue;
+  std::vector<int32_t> shown;
+};
+
+void PrintTo(const IndicationCase& c, std::ostream* os) { *os << c.name; }
+
+class Indication : public Relay, public ::testing::WithParamInterface<IndicationCase> {};
+
+TEST_P(Indication, WalksBackToLastValueAndThenWaitsForPickup) {
+  const IndicationCase& c = GetParam();
+  values.indicationCount = c.count;
+  values.indicationStepRaw = c.step;
+  values.thresholdRaw = 10;
+  Build({{0, 0, 5}});
+  Map(0).LastValue = c.lastValue;
+  Map(0).AwaitPickup = true;
+  Map(0).IndicationLeft = c.count;
+  SetX(0, 33333); // far from every LastValue: never picked up here
+  for (size_t t = 0; t < c.shown.size(); ++t) {
+    Tick();
+    EXPECT_EQ(state.Analog(5), c.shown[t]) << "tick " << t;
+    EXPECT_EQ(sent.size(), t + 1) << "every indication tick sends";
+  }
+  EXPECT_EQ(Map(0).LastValue, c.lastValue);
+  EXPECT_EQ(service.axisQueries, static_cast<int>(c.shown.size())); // read though unused
+  if (static_cast<int32_t>(c.shown.size()) == c.count) {
+    EXPECT_EQ(Map(0).IndicationLeft, 0);
+    Tick(); // waiting for pickup: nothing written, nothing sent
+    EXPECT_EQ(sent.size(), c.shown.size());
+    EXPECT_EQ(state.Analog(5), c.lastValue);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Relay, Indication,
+    ::testing::Values(IndicationCase{"LowUp", 3, 131, 10000, {10262, 10131, 10000}},
+                      IndicationCase{"HighDown", 3, 131, 50000, {49738, 49869, 50000}},
+                      IndicationCase{"MidpointUp", 3, 131, 32768, {33030, 32899, 32768}},
+                      IndicationCase{"AboveMidpointDown", 3, 131, 32769, {32507, 32638, 32769}},
+                      IndicationCase{"SingleTickOffsetZero", 1, 131, 20000, {20000}},
+                      // No clamping, negative values kept.
+                      IndicationCase{"BelowZero", 100, 655, 60000, {-4845}},
+                      IndicationCase{"Above65535", 100, 655, 30000, {94845}},
+                      // 4 * 2^30 wraps to 0 in 32 bits.
+                      IndicationCase{"ProductWraps",
+                                     5,
+                                     1 << 30,
+                                     1000,
+                                     {1000, static_cast<int32_t>(0xC00003E8u),
+                                      static_cast<int32_t>(0x800003E8u), 0x400003E8, 1000}}),
+    [](const ::testing::TestParamInfo<IndicationCase>& p) { return std::string(p.param.name); });
+
+TEST_F(Relay, TargetAxisOutsideTheBlockDrivesNothing) {
+  Build({{0, 0, 8}, {0, 0, -1}, {0, 0, INT_MAX}, {1, 0, 7}},
+        {{0, 0, {0, 1}}});
+  SetX(0, 5000);
+  SetX(1, 7);
+  const auto before = state.Bytes();
+  SetButtons(0, 1);
+  Tick();
+  // Only slot 7 (bytes 33..36) may change.
+  for (size_t b = 0; b < TVirtualJoyState::kSize; ++b)
+    if (b < 33 || b > 36) {
+      EXPECT_EQ(state.Bytes()[b], before[b]) << b;
+    }
+  EXPECT_EQ(state.Analog(7), 7);
+  EXPECT_EQ(service.axisQueries, 1);
+  // The group still cycled, but rows the window does not have are not announced.
+  EXPECT_FALSE(Map(0).On);
+  EXPECT_TRUE(Map(1).On);
+  EXPECT_TRUE(notices.log.empty());
+}
+
+TEST_F(Relay, SentBlockCarriesValuesAsTwosComplement) {
+  test::RecordingChannel channel;
+  DeviceHandle device = kInvalidDeviceHandle;
+  uint32_t bytesReturned = 0;
+  OpenVirtualJoy(channel, state, device);
+  send = [&] { SendVirtualState(channel, state, device, bytesReturned); };
+  Build({{0, 0, 1}, {1, 0, 2}});
+  SetX(0, 65535);
+  SetX(1, 0xFFFFFFFFu);
+  Tick();
+  const auto sends = channel.Sends();
+  ASSERT_EQ(sends.size(), 1u);
+  ASSERT_EQ(sends[0].in.size(), 54u);
+  EXPECT_EQ(sends[0].inPtr, state.Data());
+  const std::vector<unsigned char> slots(sends[0].in.begin() + 9, sends[0].in.begin() + 17);
+  EXPECT_EQ(slots, (std::vector<unsigned char>{0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
+}
+
+// ---- Switch pass ----
+
+TEST_F(Relay, SeveralNewPressesCycleOnlyTheGroupOfTheRoundedIndex) {
+  // Groups for buttons 0, 1 and 2 of joystick 0, each with two members.
+  Build({{1, 0, 0}, {1, 0, 1, false, false}, {1, 1, 2}, {1, 1, 3, false, false}, {1, 2, 4},
+         {1, 2, 5, false, false}},
+        {{0, 0, {0, 1}}, {0, 1, {2, 3}}, {0, 2, {4, 5}}});
+  const struct {
+    uint32_t held;
+    std::vector<int32_t> currents; // Current of the groups for buttons 0, 1, 2 afterwards
+  } steps[] = {
+      {0b011, {0, 0, 1}}, // 0 and 1 together: index 2
+      {0b011, {0, 0, 1}}, // still held: nothing new
+      {0b010, {0, 0, 1}}, // 0 released
+      {0b011, {1, 0, 1}}, // 0 pressed again alone
+      {0b000, {1, 0, 1}},
+      {0b010, {1, 1, 1}},
+  };
+  for (size_t s = 0; s < std::size(steps); ++s) {
+    SetButtons(0, steps[s].held);
+    Tick();
+    for (int32_t g = 0; g < 3; ++g)
+      EXPECT_EQ(mapping.GetSwitch(g).Current, steps[s].currents[static_cast<size_t>(g)])
+          << "step " << s << " group " << g;
+    EXPECT_EQ(prevButtons[0], steps[s].held);
+  }
+}
+
+TEST_F(Relay, HighButtonsAndCombinationsBeyondTheLast) {
+  Build({{1, 0, 0, false, false}, {1, 0, 1}}, {{0, 31, {1, 0}}});
+  SetButtons(0, 0xC0000000u); // 30 and 31: index 32
+  Tick();
+  EXPECT_EQ(mapping.GetSwitch(0).Current, 0);
+  SetButtons(0, 0);
+  Tick();
+  SetButtons(0, 0x80000000u); // 31 alone
+  Tick();
+  EXPECT_EQ(mapping.GetSwitch(0).Current, 1);
+  EXPECT_TRUE(Map(0).On);
+  EXPECT_FALSE(Map(1).On);
+}
+
+TEST_F(Relay, GroupsOfOneJoystickShareOneReading) {
+  Build({{1, 0, 0}, {1, 0, 1, false, false}, {1, 1, 2}, {1, 1, 3, false, false}},
+        {{2, 5, {2, 3}}, {2, 3, {0, 1}}});
+  SetButtons(2, 1u << 5);
+  Tick();
+  EXPECT_EQ(service.buttonQueries, 1);
+  EXPECT_EQ(mapping.GetSwitch(0).Current, 1); // button 5's group, whichever position it sorted to
+  EXPECT_EQ(mapping.GetSwitch(1).Current, 0);
+  SetButtons(2, (1u << 5) | (1u << 3));
+  service.ResetCounts();
+  Tick(); // button 3 new; whichever group comes second must still see it
+  EXPECT_EQ(service.buttonQueries, 1);
+  EXPECT_EQ(mapping.GetSwitch(1).Current, 1);
+}
+
+TEST_F(Relay, OneButtonReadingPerRunOfGroups) {
+  std::vector<GroupSpec> groups;
+  for (int32_t joy : {3, 0, 1, 0, 3, 3}) groups.push_back({joy, 9, {}});
+  Build({}, groups);
+  joystick.SetController(3); // left by the status phase; the first group reads anyway
+  Tick();
+  EXPECT_EQ(service.buttonQueries, 3);
+  EXPECT_EQ(service.queriedIds, (std::vector<int32_t>{0, 1, 3}));
+  EXPECT_EQ(service.axisQueries, 0);
+}
+
+TEST_F(Relay, FirstGroupReadsEvenWhenItsJoystickIsAlreadySelected) {
+  Build({{1, 0, 0, false, false}, {1, 0, 1}}, {{0, 0, {1, 0}}});
+  joystick.SetController(0);
+  SetButtons(0, 1);
+  Tick();
+  EXPECT_EQ(service.buttonQueries, 1);
+  EXPECT_EQ(mapping.GetSwitch(0).Current, 1);
+}
+
+TEST_F(Relay, CyclingMovesTheLiveMemberAndNotifiesBothRows) {
+  values.indicationCount = 3;
+  values.indicationStepRaw = 131;
+  Build({{1, 0, 0, false, false}, {1, 0, 4, false, false}, {1, 0, 6}}, {{0, 2, {0, 1, 2}, 2}});
+  Map(0).LastValue = 10000;
+  SetX(1, 40000);
+  SetButtons(0, 1u << 2);
+  Tick();
+  EXPECT_EQ(mapping.GetSwitch(0).Current, 0);
+  EXPECT_FALSE(Map(2).On);
+  EXPECT_TRUE(Map(0).On);
+  EXPECT_TRUE(Map(0).AwaitPickup);
+  EXPECT_EQ(Map(0).IndicationLeft, 2); // the first step was shown in the same tick
+  EXPECT_EQ(state.Analog(0), 10262);
+  EXPECT_EQ(notices.log, (std::vector<std::pair<bool, int>>{{false, 6}, {true, 0}}));
+  EXPECT_EQ(sent.size(), 1u);
+}
+
+TEST_F(Relay, GroupOfOneMemberRestartsItsIndicationAndPickup) {
+  values.indicationCount = 2;
+  Build({{1, 0, 3}}, {{0, 0, {0}}});
+  SetX(1, 500);
+  Tick(); // following
+  EXPECT_EQ(Map(0).LastValue, 500);
+  SetButtons(0, 1);
+  notices.log.clear();
+  Tick();
+  EXPECT_TRUE(Map(0).On);
+  EXPECT_TRUE(Map(0).AwaitPickup);
+  EXPECT_EQ(Map(0).IndicationLeft, 1);
+  EXPECT_EQ(mapping.GetSwitch(0).Current, 0);
+  EXPECT_EQ(notices.log, (std::vector<std::pair<bool, int>>{{false, 3}, {true, 3}}));
+}
+
+TEST_F(Relay, WithoutIndicationPickupAppliesInTheTickOfThePress) {
+  values.indicationCount = 0;
+  Build({{1, 0, 0, false, false}, {1, 0, 1}}, {{0, 0, {1, 0}}});
+  SetX(1, 1000); // within 3277 of LastValue 0
+  SetButtons(0, 1);
+  Tick();
+  EXPECT_TRUE(Map(0).On);
+  EXPECT_FALSE(Map(0).AwaitPickup);
+  EXPECT_EQ(state.Analog(0), 1000);
+}
+
+TEST_F(Relay, HeldButtonCountsAsNewWhenTheMemoryHasItReleased) {
+  const struct {
+    uint32_t remembered;
+    int32_t current;
+  } cases[] = {{0, 1}, {1, 0}};
+  for (const auto& c : cases) {
+    Build({{1, 0, 0}, {1, 0, 1, false, false}}, {{0, 0, {0, 1}}});
+    prevButtons[0] = c.remembered;
+    SetButtons(0, 1);
+    Tick();
+    EXPECT_EQ(mapping.GetSwitch(0).Current, c.current) << c.remembered;
+  }
+}
+
+TEST_F(Relay, GroupWithoutMembersIsSkippedButStillConsumesThePress) {
+  Build({{1, 0, 0, false, false}, {1, 0, 1}}, {{0, 4, {}}, {0, 4, {1, 0}}});
+  SetButtons(0, 1u << 4);
+  Tick();
+  EXPECT_EQ(prevButtons[0], 1u << 4);
+  EXPECT_EQ(service.buttonQueries, 1);
+  // The group with members cycles; the empty one changes nothing.
+  EXPECT_EQ(mapping.GetSwitch(0).Current, 0);
+  EXPECT_EQ(mapping.GetSwitch(1).Current, 1);
+  EXPECT_TRUE(Map(0).On);
+  EXPECT_EQ(notices.log.size(), 2u);
+}
+
+TEST_F(Relay, GroupThatNamesNoRecordIsSkipped) {
+  const struct {
+    std::vector<int32_t> members;
+    int32_t current;
+  } cases[] = {{{0, 5}, 0}, {{-1, 0}, 0}, {{0, 1}, 2}, {{0, 1}, -1}};
+  for (const auto& c : cases) {
+    Build({{1, 0, 0}, {1, 0, 1, false, false}}, {{0, 0, c.members, c.current}});
+    prevButtons[0] = 0;
+    notices.log.clear();
+    SetButtons(0, 1);
+    Tick();
+    EXPECT_EQ(mapping.GetSwitch(0).Current, c.current);
+    EXPECT_TRUE(Map(0).On);
+    EXPECT_FALSE(Map(1).On);
+    EXPECT_TRUE(notices.log.empty());
+  }
+}
+
+TEST_F(Relay, JoystickWithoutButtonMemoryNeverCycles) {
+  prevButtons.resize(2); // counted two joysticks at start-up; id 3 appeared later
+  Build({{1, 0, 0}, {1, 0, 1, false, false}}, {{3, 0, {0, 1}}});
+  SetButtons(3, 1);
+  Tick();
+  Tick();
+  EXPECT_EQ(service.buttonQueries, 2);
+  EXPECT_EQ(mapping.GetSwitch(0).Current, 0);
+  EXPECT_EQ(prevButtons.size(), 2u);
+}
+
+// ---- Failures ----
+
+TEST_F(Relay, FailingAxisQueryEndsTheTickWithoutASend) {
+  const std::pair<uint32_t, const char*> cases[] = {
+      {JOYERR_UNPLUGGED, "The specified joystick is not connected to the system."},
+      {MMSYSERR_NODRIVER, "The joystick driver is not present."},
+      {4000000000u, "Unknown error 4000000000."},
+  };
+  for (const auto& [code, message] : cases) {
+    service.Present(1);
+    service.Unplug(1, code);
+    Build({{0, 0, 0}, {1, 0, 1}, {2, 0, 2}});
+    SetX(0, 100 + code % 7);
+    SetX(2, 200);
+    state = TVirtualJoyState{};
+    sent.clear();
+    try {
+      Tick();
+      ADD_FAILURE() << "no error for " << code;
+    } catch (const EJoystickError& e) {
+      EXPECT_EQ(e.Code(), code);
+      EXPECT_STREQ(e.what(), message);
+    }
+    EXPECT_EQ(state.Analog(0), static_cast<int32_t>(100 + code % 7)); // done before the error
+    EXPECT_EQ(state.Analog(2), 0);
+    EXPECT_TRUE(sent.empty());
+  }
+}
+
+TEST_F(Relay, AbsentGroupJoystickSkipsTheMappingPass) {
+  service.Unplug(2);
+  Build({{0, 0, 0}}, {{2, 0, {0}}});
+  SetX(0, 100);
+  EXPECT_THROW(Tick(), EJoystickError);
+  EXPECT_EQ(service.axisQueries, 0);
+  EXPECT_TRUE(sent.empty());
+}
+
+TEST_F(Relay, RecordWithoutSourceJoystickFailsOnlyWhileOn) {
+  Build({{-1, 0, 0, false, false}});
+  EXPECT_NO_THROW(Tick());
+  Map(0).On = true;
+  try {
+    Tick();
+    ADD_FAILURE() << "no error";
+  } catch (const EJoystickError& e) {
+    EXPECT_EQ(e.Code(), JOYERR_PARMS);
+  }
+}
+
+TEST_F(Relay, StaleViewEndsTheTick) {
+  Build({{0, 0, 0}});
+  mapping.SetMapCount(2);
+  EXPECT_THROW(Tick(), EStaleView);
+  EXPECT_TRUE(sent.empty());
+}
+
+} // namespace
+} // namespace zorvan
