@@ -25,11 +25,11 @@ IndicationStep=0.2
 0=Joy00,Axs00,Joy02,Axs00,False,True
 1=Joy00,Axs01,Joy02,Axs01,True,True
 2=Joy01,Axs00,Joy02,Axs02,False,True
-3=Joy00,Axs03,Joy02,Axs03,False,False
-4=Joy00,Axs03,Joy02,Axs04,False,False
+3=Joy00,Axs02,Joy02,Axs03,False,False
+4=Joy00,Axs02,Joy02,Axs04,False,False
 5=Joy01,Axs01,Joy02,Axs06,False,True
 [Switches 0]
-0=Joy00,Btn04,0,3,4
+0=Joy00,Btn00,0,3,4
 INI
 
 export ZORVAN_DEMO_JOYSTICKS=1 WORK="$work" ROOT="$root"
