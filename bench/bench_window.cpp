@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -80,7 +81,10 @@ void BM_TimerRun(benchmark::State& state) {
     QElapsedTimer wall;
     const double cpuBefore = ProcessCpuSeconds();
     wall.start();
-    while (wall.elapsed() < 3000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    // The program's own kind of loop, so the timer is served as in the program.
+    QEventLoop loop;
+    QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+    loop.exec();
     seconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
     cpu = ProcessCpuSeconds() - cpuBefore;
   }
