@@ -31,6 +31,9 @@ bench: deps
 run: build
 	bash scripts/run.sh $(BUILD_DIR)
 
+windows-check:
+	bash scripts/windows-check.sh
+
 .PHONY: screenshot
 screenshot: build
 	bash scripts/screenshot.sh $(BUILD_DIR)

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Cross-compiles the libraries below the window and their tests for Windows (mingw-w64) and
+# runs every test program under wine. Usage: windows-check.sh [build folder]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build-win}
+
+bash scripts/install-deps.sh g++-mingw-w64-x86-64-posix wine64
+cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVAN_BUILD_UI=OFF
+cmake --build "$build" -j "${JOBS:-2}"
+
+# A wine of our own inside the build folder, without the browser and .NET installers.
+export WINEPREFIX=$PWD/$build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+mkdir -p "$WINEPREFIX"
+wine=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64) # Debian keeps wine64 off PATH
+"$wine" wineboot --init >/dev/null 2>&1 || true
+
+failed=0 total=0
+while IFS= read -r exe; do
+  echo "== $(basename "$exe") (wine)"
+  log=$(mktemp)
+  rc=0
+  (cd "$(dirname "$exe")" && "$wine" "$(basename "$exe")") >"$log" 2>&1 || rc=$?
+  # The summary lines, any failure, and what the Windows backends report about this system.
+  grep -E '^\[  (FAILED|SKIPPED) |^\[==========\] [0-9]+ tests? from .* ran|^\[  PASSED  \]|^(joystick service|id |executable )' "$log" || true
+  ran=$(sed -n 's/^\[==========\] \([0-9]*\) tests\{0,1\} from .* ran.*/\1/p' "$log" | tail -n 1)
+  if [ "$rc" -ne 0 ] || [ -z "$ran" ]; then
+    failed=$((failed + 1))
+    [ -n "$ran" ] || tail -n 20 "$log"
+  fi
+  total=$((total + ${ran:-0}))
+  rm -f "$log"
+done < <(find "$build/tests" -name 'test_*.exe' | sort)
+echo "windows-check: $total tests ran under wine; programs with failures: $failed"
+[ "$failed" -eq 0 ]

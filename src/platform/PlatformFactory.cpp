@@ -1,0 +1,60 @@
+// The one place where the build's platform decides which backends the program runs on.
+#include "PlatformFactory.h"
+
+#if defined(_WIN32)
+#include "Win32DeviceChannel.h"
+#include "WinmmJoystickService.h"
+
+#include <windows.h>
+#else
+#include "SdlJoystickService.h"
+#include "UinputDeviceChannel.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#endif
+
+#include <vector>
+
+namespace zorvan {
+
+#if defined(_WIN32)
+
+std::unique_ptr<JoystickService> CreateJoystickService() { return std::make_unique<WinmmJoystickService>(); }
+
+std::unique_ptr<DeviceChannel> CreateDeviceChannel() { return std::make_unique<Win32DeviceChannel>(); }
+
+std::string ExecutablePath() {
+  std::vector<char> buffer(MAX_PATH);
+  for (;;) {
+    const DWORD n = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n == 0) return {};
+    if (n < buffer.size()) return std::string(buffer.data(), n);
+    buffer.resize(buffer.size() * 2); // the path was cut; ask again with more room
+  }
+}
+
+#else
+
+std::unique_ptr<JoystickService> CreateJoystickService() {
+  const char* demo = std::getenv("ZORVAN_DEMO_JOYSTICKS");
+  return std::make_unique<SdlJoystickService>(demo != nullptr && std::strcmp(demo, "1") == 0);
+}
+
+std::unique_ptr<DeviceChannel> CreateDeviceChannel() { return std::make_unique<UinputDeviceChannel>(); }
+
+std::string ExecutablePath() {
+  std::vector<char> buffer(256);
+  for (;;) {
+    const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (n < 0) return {};
+    if (static_cast<size_t>(n) < buffer.size()) return std::string(buffer.data(), static_cast<size_t>(n));
+    buffer.resize(buffer.size() * 2); // readlink cuts silently; ask again with more room
+  }
+}
+
+#endif
+
+} // namespace zorvan

@@ -1,0 +1,112 @@
+#include "UinputDeviceChannel.h"
+
+#include <libevdev/libevdev-uinput.h>
+#include <libevdev/libevdev.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace zorvan {
+
+namespace {
+
+class UinputSink : public InputEventSink {
+public:
+  explicit UinputSink(libevdev_uinput* uidev) : uidev_(uidev) {}
+  bool Emit(uint16_t type, uint16_t code, int32_t value) override {
+    return libevdev_uinput_write_event(uidev_, type, code, value) == 0;
+  }
+
+private:
+  libevdev_uinput* uidev_;
+};
+
+} // namespace
+
+UinputDeviceChannel::UinputDeviceChannel(std::string uinputPath) : uinputPath_(std::move(uinputPath)) {}
+
+UinputDeviceChannel::~UinputDeviceChannel() { DestroyDevice(); }
+
+bool UinputDeviceChannel::CreateDevice() {
+  using P = VirtualJoyProtocol;
+  int fd = -1;
+  do {
+    fd = ::open(uinputPath_.c_str(), O_RDWR | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+
+  libevdev* dev = libevdev_new();
+  bool ok = dev != nullptr;
+  if (ok) {
+    libevdev_set_name(dev, kName);
+    libevdev_set_id_bustype(dev, BUS_VIRTUAL);
+    libevdev_set_id_vendor(dev, kVendor);
+    libevdev_set_id_product(dev, kProduct);
+    libevdev_set_id_version(dev, 1);
+    // ABS_X and ABS_Y plus buttons from BTN_TRIGGER, and nothing of pens, touch or mice:
+    // that is what udev and SDL take for a joystick.
+    input_absinfo abs{};
+    abs.minimum = P::kAxisMin;
+    abs.maximum = P::kAxisMax;
+    ok = libevdev_enable_event_type(dev, EV_ABS) == 0 && libevdev_enable_event_type(dev, EV_KEY) == 0;
+    for (int i = 0; ok && i < P::kAnalogCount; ++i)
+      ok = libevdev_enable_event_code(dev, EV_ABS, static_cast<unsigned>(ABS_X + i), &abs) == 0;
+    for (int i = 0; ok && i < P::kDigitalCount; ++i)
+      ok = libevdev_enable_event_code(dev, EV_KEY, static_cast<unsigned>(BTN_TRIGGER + i), nullptr) == 0;
+  }
+  libevdev_uinput* uidev = nullptr;
+  if (ok) ok = libevdev_uinput_create_from_device(dev, fd, &uidev) == 0;
+  if (!ok) {
+    if (dev != nullptr) libevdev_free(dev);
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  dev_ = dev;
+  uidev_ = uidev;
+  translator_ = VirtualJoyTranslator{}; // a new device starts with everything at zero
+  return true;
+}
+
+void UinputDeviceChannel::DestroyDevice() {
+  if (uidev_ != nullptr) libevdev_uinput_destroy(uidev_);
+  if (dev_ != nullptr) libevdev_free(dev_);
+  // The descriptor was opened here, so libevdev leaves closing it to us.
+  if (fd_ >= 0) ::close(fd_);
+  uidev_ = nullptr;
+  dev_ = nullptr;
+  fd_ = -1;
+  handles_.clear();
+}
+
+DeviceHandle UinputDeviceChannel::Open(const char* name, uint32_t, uint32_t, uint32_t, uint32_t) {
+  if (name == nullptr || std::strcmp(name, VirtualJoyProtocol::kDeviceName) != 0) return kInvalidDeviceHandle;
+  if (uidev_ == nullptr && !CreateDevice()) return kInvalidDeviceHandle;
+  const DeviceHandle h = nextHandle_++;
+  handles_.insert(h);
+  return h;
+}
+
+bool UinputDeviceChannel::IoControl(DeviceHandle h, uint32_t code, const void* in, uint32_t inSize,
+                                    void*, uint32_t, uint32_t* bytesReturned) {
+  if (bytesReturned != nullptr) *bytesReturned = 0; // the device never answers with data
+  if (!handles_.contains(h)) return false;
+  UinputSink sink(uidev_);
+  return translator_.Apply(code, in, inSize, sink) == BlockOutcome::Applied;
+}
+
+bool UinputDeviceChannel::Close(DeviceHandle h) {
+  if (handles_.erase(h) == 0) return false;
+  if (handles_.empty()) DestroyDevice();
+  return true;
+}
+
+std::string UinputDeviceChannel::DevNode() const {
+  const char* node = uidev_ != nullptr ? libevdev_uinput_get_devnode(uidev_) : nullptr;
+  return node != nullptr ? node : "";
+}
+
+} // namespace zorvan

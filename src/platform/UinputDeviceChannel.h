@@ -1,0 +1,50 @@
+#pragma once
+// The device channel on Linux: the virtual joystick's control device is served by a joystick
+// of our own, created through uinput while a handle to it is open.
+#include "DeviceChannel.h"
+#include "VirtualJoyTranslator.h"
+
+#include <set>
+#include <string>
+
+struct libevdev;
+struct libevdev_uinput;
+
+namespace zorvan {
+
+class UinputDeviceChannel : public DeviceChannel {
+public:
+  static constexpr uint16_t kVendor = 0xDEAD;
+  static constexpr uint16_t kProduct = 0xBEF0;
+  static constexpr char kName[] = "Zorvan Virtual Joystick";
+
+  explicit UinputDeviceChannel(std::string uinputPath = "/dev/uinput");
+  ~UinputDeviceChannel() override;
+  UinputDeviceChannel(const UinputDeviceChannel&) = delete;
+  UinputDeviceChannel& operator=(const UinputDeviceChannel&) = delete;
+
+  // Only the first virtual joystick's control device exists; without uinput (or the right to
+  // use it) it cannot be opened, which callers take as the driver being absent.
+  DeviceHandle Open(const char* name, uint32_t access, uint32_t share, uint32_t disposition,
+                    uint32_t flags) override;
+  bool IoControl(DeviceHandle h, uint32_t code, const void* in, uint32_t inSize, void* out,
+                 uint32_t outSize, uint32_t* bytesReturned) override;
+  bool Close(DeviceHandle h) override;
+
+  // The event node of the device while it exists (e.g. /dev/input/event5), else empty.
+  std::string DevNode() const;
+
+private:
+  bool CreateDevice();
+  void DestroyDevice();
+
+  std::string uinputPath_;
+  int fd_ = -1;
+  libevdev* dev_ = nullptr;
+  libevdev_uinput* uidev_ = nullptr;
+  VirtualJoyTranslator translator_;
+  std::set<DeviceHandle> handles_; // the device lives while any of them is open
+  DeviceHandle nextHandle_ = 1;
+};
+
+} // namespace zorvan

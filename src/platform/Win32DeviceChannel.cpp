@@ -1,0 +1,36 @@
+#include "Win32DeviceChannel.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+namespace zorvan {
+
+DeviceHandle Win32DeviceChannel::Open(const char* name, uint32_t access, uint32_t share,
+                                      uint32_t disposition, uint32_t flags) {
+  HANDLE h = CreateFileA(name, access, share, nullptr, disposition, flags, nullptr);
+  (void)GetLastError(); // a missing driver is expected and not reported
+  return reinterpret_cast<DeviceHandle>(h);
+}
+
+bool Win32DeviceChannel::IoControl(DeviceHandle h, uint32_t code, const void* in, uint32_t inSize,
+                                   void* out, uint32_t outSize, uint32_t* bytesReturned) {
+  // The invalid handle value is also the current process's pseudo-handle: never pass it on.
+  if (h == kInvalidDeviceHandle) {
+    if (bytesReturned != nullptr) *bytesReturned = 0;
+    return false;
+  }
+  DWORD returned = 0;
+  const BOOL ok = DeviceIoControl(reinterpret_cast<HANDLE>(h), code, const_cast<void*>(in), inSize,
+                                  out, outSize, &returned, nullptr);
+  if (bytesReturned != nullptr) *bytesReturned = returned;
+  return ok != FALSE;
+}
+
+bool Win32DeviceChannel::Close(DeviceHandle h) {
+  if (h == kInvalidDeviceHandle) return false;
+  const BOOL ok = CloseHandle(reinterpret_cast<HANDLE>(h));
+  (void)GetLastError();
+  return ok != FALSE;
+}
+
+} // namespace zorvan
