@@ -3,6 +3,8 @@
 
 #include "Exception.h"
 
+#include <QScreen>
+
 namespace zorvan::test {
 namespace {
 
@@ -170,6 +172,50 @@ TEST_F(StartupTest, JoystickErrorEndsStartUpWhereItHappened) {
   EXPECT_FALSE(window->Timer1.isActive());
 }
 
+TEST_F(StartupTest, SettingsErrorLeavesRowsEmptyAndTheTimerOff) {
+  struct Case {
+    const char* mappingLine;
+    const char* inMessage;
+  };
+  const Case cases[] = {{"1=Joy01,AxsXY,Joy00,Axs01,False,True", "'XY' is not a valid integer value"},
+                        {"1=Joy01,Axs02,Joy00,Axs09,False,True", "Axs09"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mappingLine);
+    presenter.boxes.clear();
+    OnlyPresent({0, 1});
+    WriteSettings(std::string("[Main]\nActive=1\nPollInterval=9\n[Mapping 0]\n"
+                              "0=Joy01,Axs02,Joy00,Axs03,False,True\n") +
+                  c.mappingLine + "\n");
+    Create();
+    ASSERT_EQ(presenter.boxes.size(), 1u);
+    EXPECT_TRUE(presenter.boxes[0].blocking);
+    EXPECT_TRUE(presenter.boxes[0].text.contains(c.inMessage)) << presenter.boxes[0].text.toStdString();
+    EXPECT_EQ(window->FMapping->MapCount(), 2) << "what was read stays in the store";
+    EXPECT_EQ(SourceAxis(3)->currentIndex(), -1) << "the rows are not filled";
+    EXPECT_EQ(ui().sePollInterval->Value(), 1);
+    EXPECT_FALSE(window->FActive);
+    EXPECT_EQ(ui().cbJoyListSource->currentIndex(), -1);
+    EXPECT_FALSE(window->Timer1.isActive());
+  }
+}
+
+TEST_F(StartupTest, CapabilityErrorStopsBeforeTheTargetAndTheTimer) {
+  OnlyPresent({0, 1});
+  joys.joys[0].caps.yMin = 500;
+  joys.joys[0].caps.yMax = 400;
+  WriteSettings("[Mapping 0]\n0=Joy01,Axs02,Joy01,Axs03,False,True\n");
+  Create();
+  ASSERT_EQ(presenter.boxes.size(), 1u);
+  EXPECT_EQ(presenter.boxes[0].text, "Value must be between 500 and 2147483647.");
+  EXPECT_EQ(SourceAxis(3)->currentIndex(), 2) << "the rows were filled before";
+  EXPECT_EQ(ui().cbJoyListSource->currentIndex(), 0);
+  EXPECT_EQ(ui().cbJoyListTarget->currentIndex(), -1);
+  EXPECT_FALSE(window->Timer1.isActive());
+  // The user recovers by working the window.
+  ui().pbActive->click();
+  EXPECT_TRUE(window->Timer1.isActive());
+}
+
 TEST_F(StartupTest, ClosingClosesTheDeviceAndWritesNothing) {
   OnlyPresent({0});
   WriteSettings("[Main]\nPollInterval=7\n");
@@ -190,13 +236,17 @@ TEST_F(StartupTest, LayoutAtCreation) {
   joys.deviceCount = 0;
   Create();
   EXPECT_EQ(window->windowTitle(), "Zorvan");
+  window->show();
+  // Centred at first show, give or take the rounding of an odd size.
+  const QPoint offCentre =
+      window->geometry().center() - window->screen()->availableGeometry().center();
+  EXPECT_LE(offCentre.manhattanLength(), 4);
   EXPECT_EQ(window->size(), QSize(469, 540));
   window->layout()->activate();
   EXPECT_EQ(ui().GroupBox1->geometry(), QRect(0, 0, 469, 177));
   EXPECT_EQ(ui().GroupBox2->geometry(), QRect(0, 177, 469, 272));
   EXPECT_EQ(ui().GroupBox5->geometry(), QRect(0, 449, 469, 91));
   // The middle area takes what a resize adds; the other two keep their height.
-  window->show();
   window->resize(600, 700);
   QCoreApplication::processEvents();
   EXPECT_EQ(ui().GroupBox1->geometry(), QRect(0, 0, 600, 177));
