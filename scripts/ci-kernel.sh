@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 vm=../shared/tools/run-in-vm
-[ -x "$vm" ] || { echo "ci-kernel: $vm not found (a copy of shared/ must sit beside the clone)" >&2; exit 2; }
+[ -f "$vm" ] || { echo "ci-kernel: $vm not found (a copy of shared/ must sit beside the clone)" >&2; exit 2; }
 
 bash scripts/install-deps.sh
 [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -14,4 +14,4 @@ cmake --build "$build" --target test_kernel -j "${JOBS:-2}"
 cmake --build "$build" --target test_kernel_harness test_kernel_e2e -j "${JOBS:-2}"
 
 # Inside the machine uinput is there, so a skip would hide a fault: make it a failure.
-"$vm" --timeout 600 -- env ZORVAN_REQUIRE_UINPUT=1 ctest --test-dir "$build" -L kernel -V --no-tests=error
+bash "$vm" --timeout 600 -- env ZORVAN_REQUIRE_UINPUT=1 ctest --test-dir "$build" -L kernel -V --no-tests=error

@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libsdl2-dev libevdev-dev
   xvfb xauth
+  python3-xlib
   "$@"
 )
 missing=()

@@ -92,41 +92,92 @@ int32_t StrToInt(std::string_view text) {
   throw EConvertError(Quoted(text, "is not a valid integer value"));
 }
 
+// mantissa * 10^exp10 with a single rounding where both factors are exact in the extended
+// type, which makes the result correctly rounded. Not every standard library parses extended
+// values exactly itself (some go through double).
+std::optional<long double> ExactDecimal(uint64_t mantissa, int64_t exp10) noexcept {
+  constexpr bool wide = LDBL_MANT_DIG >= 64;
+  constexpr int64_t maxExp = wide ? 27 : 22; // 10^k = 2^k * 5^k; 5^27 < 2^63, 5^22 < 2^53
+  if (!wide && mantissa >= (uint64_t{1} << 53)) return std::nullopt;
+  if (exp10 < -maxExp || exp10 > maxExp) return std::nullopt;
+  long double scale = 1;
+  for (int64_t k = 0; k < (exp10 < 0 ? -exp10 : exp10); ++k) scale *= 10;
+  const auto m = static_cast<long double>(mantissa);
+  return exp10 < 0 ? m / scale : m * scale;
+}
+
+// Leading 19 digits times a power of ten: close, not exact, for values that the library
+// refuses as out of its range although the extended type holds them.
+long double ApproximateDecimal(const std::string& digits, int64_t exp10) noexcept {
+  const size_t taken = digits.size() < 19 ? digits.size() : 19;
+  uint64_t mantissa = 0;
+  std::from_chars(digits.data(), digits.data() + taken, mantissa);
+  const int64_t scale = exp10 + static_cast<int64_t>(digits.size() - taken);
+  return static_cast<long double>(mantissa) * std::pow(10.0L, static_cast<long double>(scale));
+}
+
 std::optional<long double> ParseFloat(std::string_view s, char sep) noexcept {
   size_t i = 0;
   const size_t n = s.size();
   while (i < n && s[i] == ' ') ++i;
-  std::string normal;
+  bool negative = false;
   if (i < n && (s[i] == '+' || s[i] == '-')) {
-    if (s[i] == '-') normal += '-';
+    negative = s[i] == '-';
     ++i;
   }
-  size_t digits = 0;
-  for (; i < n && IsDigit(s[i]); ++i, ++digits) normal += s[i];
+  // The digits without the separator, and the power of ten that scales them.
+  std::string digits;
+  int64_t exp10 = 0;
+  size_t count = 0;
+  for (; i < n && IsDigit(s[i]); ++i, ++count) digits += s[i];
   if (i < n && s[i] == sep) {
-    normal += '.';
     ++i;
-    for (; i < n && IsDigit(s[i]); ++i, ++digits) normal += s[i];
+    for (; i < n && IsDigit(s[i]); ++i, ++count, --exp10) digits += s[i];
   }
-  if (digits == 0) return std::nullopt;
+  if (count == 0) return std::nullopt;
   if (i < n && (s[i] == 'e' || s[i] == 'E')) {
-    normal += 'e';
     ++i;
+    bool expNegative = false;
     if (i < n && (s[i] == '+' || s[i] == '-')) {
-      if (s[i] == '-') normal += '-';
+      expNegative = s[i] == '-';
       ++i;
     }
     size_t expDigits = 0;
-    for (; i < n && IsDigit(s[i]); ++i, ++expDigits) normal += s[i];
+    int64_t e = 0;
+    for (; i < n && IsDigit(s[i]); ++i, ++expDigits)
+      if (e < 1000000) e = e * 10 + (s[i] - '0'); // far beyond any finite value already
     if (expDigits == 0) return std::nullopt;
+    exp10 += expNegative ? -e : e;
   }
   while (i < n && s[i] == ' ') ++i;
   if (i != n) return std::nullopt;
+
+  const size_t first = digits.find_first_not_of('0');
+  if (first == std::string::npos) return negative ? -0.0L : 0.0L;
+  digits.erase(0, first);
+  while (digits.size() > 1 && digits.back() == '0') {
+    digits.pop_back();
+    ++exp10;
+  }
   long double value = 0;
-  const auto [end, ec] = std::from_chars(normal.data(), normal.data() + normal.size(), value);
-  if (ec != std::errc() || end != normal.data() + normal.size() || !std::isfinite(value))
-    return std::nullopt;
-  return value;
+  std::optional<long double> exact;
+  if (digits.size() <= 19) {
+    uint64_t mantissa = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), mantissa);
+    exact = ExactDecimal(mantissa, exp10);
+  }
+  if (exact) {
+    value = *exact;
+  } else {
+    const std::string normal = digits + 'e' + std::to_string(exp10);
+    const auto [end, ec] = std::from_chars(normal.data(), normal.data() + normal.size(), value);
+    if (ec == std::errc::result_out_of_range)
+      value = ApproximateDecimal(digits, exp10);
+    else if (ec != std::errc() || end != normal.data() + normal.size())
+      return std::nullopt;
+  }
+  if (!std::isfinite(value)) return std::nullopt;
+  return negative ? -value : value;
 }
 
 long double StrToFloat(std::string_view text, char sep) {

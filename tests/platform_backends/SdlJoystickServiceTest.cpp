@@ -17,7 +17,7 @@
 namespace zorvan {
 namespace {
 
-struct StickSpec {
+struct StickDesc {
   std::string name;
   int axes = 6;
   int buttons = 32;
@@ -40,16 +40,16 @@ protected:
   }
 
   // Returns the SDL instance id of the new joystick.
-  SDL_JoystickID Attach(const StickSpec& spec) {
+  SDL_JoystickID Attach(const StickDesc& stick) {
     SDL_VirtualJoystickDesc desc;
     SDL_zero(desc);
     desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
     desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    desc.naxes = static_cast<Uint16>(spec.axes);
-    desc.nbuttons = static_cast<Uint16>(spec.buttons);
-    desc.vendor_id = spec.vendor;
-    desc.product_id = spec.product;
-    desc.name = spec.name.c_str();
+    desc.naxes = static_cast<Uint16>(stick.axes);
+    desc.nbuttons = static_cast<Uint16>(stick.buttons);
+    desc.vendor_id = stick.vendor;
+    desc.product_id = stick.product;
+    desc.name = stick.name.c_str();
     const int index = SDL_JoystickAttachVirtualEx(&desc);
     EXPECT_GE(index, 0) << SDL_GetError();
     const SDL_JoystickID instance = SDL_JoystickGetDeviceInstanceID(index);
@@ -122,7 +122,7 @@ TEST_F(SdlServiceTest, SixteenSlotsWithStartupJoysticksFirst) {
 
 TEST_F(SdlServiceTest, CapabilitiesFollowTheDevice) {
   const struct {
-    StickSpec spec;
+    StickDesc stick;
     std::string name;
     uint32_t axes, buttons;
   } cases[] = {
@@ -131,15 +131,15 @@ TEST_F(SdlServiceTest, CapabilitiesFollowTheDevice) {
       {{.name = "A very long joystick name that goes on", .axes = 8, .buttons = 40}, "A very long joystick name that ", 6, 32},
       {{.name = "Nothing", .axes = 0, .buttons = 0}, "Nothing", 0, 0},
   };
-  for (const auto& c : cases) Attach(c.spec);
+  for (const auto& c : cases) Attach(c.stick);
   StartService();
   for (int32_t id = 0; id < 3; ++id) {
     const auto& c = cases[id];
     SCOPED_TRACE(c.name);
     joystick_->SetController(id);
     TCapabilities caps = joystick_->Capabilities();
-    EXPECT_EQ(caps.Manufacturer(), c.spec.vendor);
-    EXPECT_EQ(caps.Product(), c.spec.product);
+    EXPECT_EQ(caps.Manufacturer(), c.stick.vendor);
+    EXPECT_EQ(caps.Product(), c.stick.product);
     EXPECT_EQ(caps.ProductName(), c.name);
     EXPECT_EQ(caps.AxesCount(), c.axes);
     EXPECT_EQ(caps.ButtonCount(), c.buttons);

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Runs the built program on a virtual display with the demo joysticks and an example
+# mapping for ten seconds, checks that the gauges move, saves docs/screenshot.png, then
+# closes the window as a user would and checks that the program ends cleanly.
+# Usage: screenshot.sh <build dir>
+set -euo pipefail
+build="$(cd "${1:-build}" && pwd)"
+root="$(cd "$(dirname "$0")/.." && pwd)"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+# The settings file lives beside the executable, so the program runs from a copy.
+cp "$build/src/ui/zorvan" "$work/zorvan"
+cat > "$work/zorvan.ini" <<'INI'
+[Main]
+Ver=1
+Active=1
+MappingCount=1
+ActiveMapping=0
+PollInterval=10
+SwitchThreshold=5
+IndicationCounter=30
+IndicationStep=0.2
+[Mapping 0]
+0=Joy00,Axs00,Joy02,Axs00,False,True
+1=Joy00,Axs01,Joy02,Axs01,True,True
+2=Joy01,Axs00,Joy02,Axs02,False,True
+3=Joy00,Axs02,Joy02,Axs03,False,False
+4=Joy00,Axs02,Joy02,Axs04,False,False
+5=Joy01,Axs01,Joy02,Axs06,False,True
+[Switches 0]
+0=Joy00,Btn00,0,3,4
+INI
+
+export ZORVAN_DEMO_JOYSTICKS=1 WORK="$work" ROOT="$root"
+xvfb-run -a -s "-screen 0 640x640x24" bash -c '
+  set -euo pipefail
+  "$WORK/zorvan" & pid=$!
+  "$ROOT/scripts/xwindow.py" wait Zorvan 20
+  sleep 10
+  "$ROOT/scripts/xwindow.py" shot Zorvan "$WORK/a.png"
+  sleep 1
+  "$ROOT/scripts/xwindow.py" shot Zorvan "$WORK/b.png"
+  "$ROOT/scripts/xwindow.py" close Zorvan
+  rc=0; wait $pid || rc=$?
+  echo "zorvan exited with code $rc after its window was closed"
+  exit $rc
+'
+if cmp -s "$work/a.png" "$work/b.png"; then
+  echo "The window did not change in one second: are the demo joysticks moving?" >&2
+  exit 1
+fi
+mkdir -p "$root/docs"
+cp "$work/b.png" "$root/docs/screenshot.png"
+echo "Wrote docs/screenshot.png"

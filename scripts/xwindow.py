@@ -1,0 +1,84 @@
+#!/usr/bin/python3
+"""Looks after a top-level X window by its title, as a user would.
+
+  xwindow.py wait  TITLE SECONDS   wait until the window is mapped
+  xwindow.py shot  TITLE FILE.png  save a picture of the window
+  xwindow.py close TITLE           ask the window to close (WM_DELETE_WINDOW)
+"""
+import struct
+import sys
+import time
+import zlib
+
+from Xlib import X, display, protocol
+
+
+def find(d, title):
+    for w in d.screen().root.query_tree().children:
+        try:
+            if w.get_wm_name() == title and w.get_attributes().map_state == X.IsViewable:
+                return w
+        except Exception:  # the window went away while we looked
+            pass
+    return None
+
+
+def write_png(path, width, height, rows):
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+    raw = b"".join(b"\x00" + row for row in rows)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n")
+        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)))
+        f.write(chunk(b"IDAT", zlib.compress(raw, 9)))
+        f.write(chunk(b"IEND", b""))
+
+
+def shot(d, w, path):
+    g = w.get_geometry()
+    image = w.get_image(0, 0, g.width, g.height, X.ZPixmap, 0xFFFFFFFF)
+    data = image.data
+    stride = len(data) // g.height
+    rows = []
+    for y in range(g.height):
+        line = data[y * stride:y * stride + 4 * g.width]
+        rgb = bytearray(3 * g.width)
+        rgb[0::3] = line[2::4]  # the server's 24-bit visual is BGRX in memory
+        rgb[1::3] = line[1::4]
+        rgb[2::3] = line[0::4]
+        rows.append(bytes(rgb))
+    write_png(path, g.width, g.height, rows)
+
+
+def close(d, w):
+    protocols = d.intern_atom("WM_PROTOCOLS")
+    delete = d.intern_atom("WM_DELETE_WINDOW")
+    event = protocol.event.ClientMessage(window=w, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+    w.send_event(event)
+    d.flush()
+
+
+def main():
+    command, title = sys.argv[1], sys.argv[2]
+    d = display.Display()
+    if command == "wait":
+        deadline = time.time() + float(sys.argv[3])
+        while find(d, title) is None:
+            if time.time() > deadline:
+                sys.exit("no window titled %r" % title)
+            time.sleep(0.2)
+        return
+    w = find(d, title)
+    if w is None:
+        sys.exit("no window titled %r" % title)
+    if command == "shot":
+        shot(d, w, sys.argv[3])
+    elif command == "close":
+        close(d, w)
+    else:
+        sys.exit(__doc__)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,61 @@
+#pragma once
+// How a failure that left a handler or a tick reaches the user: the standard error box,
+// at most one at a time, and a tick's recurring failure only once until a tick runs clean.
+#include <QString>
+
+#include <string>
+#include <utility>
+
+class QWidget;
+
+namespace zorvan {
+
+// The application title: the executable's file name up to its first dot, every character
+// after the first in lower case.
+std::string ApplicationTitle(const std::string& executablePath);
+
+// Adds a full stop when the message's last character sorts after one.
+std::string WithFullStop(std::string message);
+
+// Shows one box. A blocking box returns when the user has closed it; a non-blocking one
+// returns at once and stays up while the event loop runs.
+class ErrorPresenter {
+public:
+  virtual ~ErrorPresenter() = default;
+  virtual void Present(const QString& title, const QString& text, bool blocking) = 0;
+  virtual bool Showing() const = 0;
+};
+
+// The real one: a critical message box with an OK button.
+class MessageBoxPresenter : public ErrorPresenter {
+public:
+  explicit MessageBoxPresenter(QWidget* parent) : parent_(parent) {}
+  void Present(const QString& title, const QString& text, bool blocking) override;
+  bool Showing() const override { return open_; }
+
+private:
+  QWidget* parent_;
+  bool open_ = false;
+};
+
+class ErrorReport {
+public:
+  ErrorReport(std::string title, ErrorPresenter& presenter)
+      : title_(std::move(title)), presenter_(presenter) {}
+
+  // A command handler or the start-up failed: the box blocks until it is closed.
+  void HandlerFailed(const std::string& message);
+  // A tick failed: the box does not block the ticks that follow, and the same message
+  // is not shown again until TickClean().
+  void TickFailed(const std::string& message);
+  void TickClean() noexcept { lastTickMessage_.clear(); }
+
+  const std::string& Title() const noexcept { return title_; }
+
+private:
+  std::string title_;
+  ErrorPresenter& presenter_;
+  std::string lastTickMessage_;
+};
+
+} // namespace zorvan

@@ -1,0 +1,94 @@
+#include "TGauge.h"
+
+#include "Exception.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <limits>
+#include <string>
+
+namespace zorvan {
+
+namespace {
+Exception OutOfRange(int64_t low, int64_t high) {
+  return Exception("Value must be between " + std::to_string(low) + " and " +
+                   std::to_string(high));
+}
+} // namespace
+
+TGauge::TGauge(QWidget* parent) : QWidget(parent) {
+  setFocusPolicy(Qt::NoFocus);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TGauge::SetMinValue(int32_t value) {
+  if (value == min_) return;
+  if (value > max_) throw OutOfRange(std::numeric_limits<int32_t>::min(), max_);
+  min_ = value;
+  progress_ = std::max(progress_, min_);
+  update();
+}
+
+void TGauge::SetMaxValue(int32_t value) {
+  if (value == max_) return;
+  if (value < min_) throw OutOfRange(min_, std::numeric_limits<int32_t>::max());
+  max_ = value;
+  progress_ = std::min(progress_, max_);
+  update();
+}
+
+void TGauge::SetRange(int32_t min, int32_t max) {
+  // Refused as setting that maximum below that minimum would be; the gauge keeps its range.
+  if (min > max) throw OutOfRange(min, std::numeric_limits<int32_t>::max());
+  if (min > max_) {
+    SetMaxValue(max);
+    SetMinValue(min);
+  } else {
+    SetMinValue(min);
+    SetMaxValue(max);
+  }
+}
+
+void TGauge::SetProgress(int32_t value) {
+  value = std::clamp(value, min_, max_);
+  if (value == progress_) return;
+  const int percentBefore = PercentDone();
+  const int filledBefore = FilledWidth(width() - 2);
+  progress_ = value;
+  // Every tick sets six gauges; repaint only when the picture changes.
+  if (PercentDone() != percentBefore || FilledWidth(width() - 2) != filledBefore) update();
+}
+
+int TGauge::PercentDone() const noexcept {
+  const int64_t span = static_cast<int64_t>(max_) - min_;
+  if (span == 0) return 0;
+  return static_cast<int>((static_cast<int64_t>(progress_) - min_) * 100 / span);
+}
+
+int TGauge::FilledWidth(int width) const noexcept {
+  const int64_t span = static_cast<int64_t>(max_) - min_;
+  if (span == 0 || width <= 0) return 0;
+  return static_cast<int>((static_cast<int64_t>(progress_) - min_) * width / span);
+}
+
+void TGauge::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const QRect outer = rect();
+  p.fillRect(outer, Qt::black);
+  const QRect inner = outer.adjusted(1, 1, -1, -1);
+  p.fillRect(inner, Qt::white);
+
+  const QRect bar(inner.left(), inner.top(), FilledWidth(inner.width()), inner.height());
+  p.fillRect(bar, Qt::black);
+
+  // The text is black over the empty part and white over the bar.
+  const QString text = QString::asprintf("%d%%", PercentDone());
+  p.setPen(Qt::black);
+  p.drawText(inner, Qt::AlignCenter, text);
+  p.setClipRect(bar);
+  p.setPen(Qt::white);
+  p.drawText(inner, Qt::AlignCenter, text);
+}
+
+} // namespace zorvan

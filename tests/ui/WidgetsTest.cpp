@@ -1,0 +1,152 @@
+// The gauge, the spin edit and the error report on their own.
+#include "ErrorReport.h"
+#include "Exception.h"
+#include "TGauge.h"
+#include "TSpinEdit.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace zorvan {
+namespace {
+
+TEST(GaugeTest, PercentIsTruncatedShareOfTheRange) {
+  struct Case {
+    int32_t min, max, progress;
+    int percent;
+    int32_t heldProgress;
+  };
+  const int32_t lo = std::numeric_limits<int32_t>::min();
+  const int32_t hi = std::numeric_limits<int32_t>::max();
+  const Case cases[] = {
+      {0, 100, 0, 0, 0},           {0, 100, 100, 100, 100},  {0, 3, 2, 66, 2},
+      {0, 100, 150, 100, 100},     {10, 20, 5, 0, 10},       {7, 7, 7, 0, 7},
+      {lo, hi, 0, 50, 0},          {lo, hi, hi, 100, hi},    {-100, 100, -50, 25, -50},
+      {0, 65535, 32768, 50, 32768}};
+  for (const Case& c : cases) {
+    TGauge gauge;
+    gauge.SetRange(c.min, c.max);
+    gauge.SetProgress(c.progress);
+    EXPECT_EQ(gauge.PercentDone(), c.percent) << c.min << ".." << c.max << " @" << c.progress;
+    EXPECT_EQ(gauge.Progress(), c.heldProgress);
+  }
+}
+
+TEST(GaugeTest, SingleBoundsRefuseAnInvertedRange) {
+  TGauge gauge; // 0..100
+  try {
+    gauge.SetMinValue(101);
+    FAIL() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "Value must be between -2147483648 and 100");
+  }
+  try {
+    gauge.SetMaxValue(-1);
+    FAIL() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "Value must be between 0 and 2147483647");
+  }
+  EXPECT_EQ(gauge.MinValue(), 0);
+  EXPECT_EQ(gauge.MaxValue(), 100);
+  // A whole range above the old one is taken, an inverted one refused and nothing kept of it.
+  gauge.SetRange(200, 300);
+  EXPECT_EQ(gauge.MinValue(), 200);
+  EXPECT_THROW(gauge.SetRange(50, 40), Exception);
+  EXPECT_EQ(gauge.MinValue(), 200);
+  EXPECT_EQ(gauge.MaxValue(), 300);
+}
+
+TEST(GaugeTest, PaintsWithoutErrorAtTheExtremes) {
+  TGauge gauge;
+  gauge.resize(185, 17);
+  gauge.SetRange(std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+  gauge.SetProgress(std::numeric_limits<int32_t>::max());
+  const QImage image = gauge.grab().toImage();
+  // Full bar: the middle of the left edge is black.
+  EXPECT_EQ(image.pixelColor(3, 8), QColor(Qt::black));
+}
+
+TEST(SpinEditTest, ValueReadsTextOrTheMinimum) {
+  struct Case {
+    const char* text;
+    int32_t value;
+  };
+  const Case cases[] = {{"42", 42},    {"+7", 7},  {"-3", -3},  {"", 5},
+                        {"1.5", 5},    {"--1", 5}, {"12-", 5},  {"99999999999", 5},
+                        {"5000", 5000}};
+  TSpinEdit edit;
+  edit.SetMinValue(5);
+  edit.SetMaxValue(1000);
+  for (const Case& c : cases) {
+    edit.SetText(c.text);
+    EXPECT_EQ(edit.Value(), c.value) << c.text;
+  }
+}
+
+TEST(SpinEditTest, ProgramValuesAndArrowsStayInRange) {
+  TSpinEdit edit;
+  edit.SetMinValue(1);
+  edit.SetMaxValue(1000);
+  edit.SetValue(0);
+  EXPECT_EQ(edit.text(), "1");
+  edit.SetValue(5000);
+  EXPECT_EQ(edit.text(), "1000");
+  edit.stepBy(1);
+  EXPECT_EQ(edit.Value(), 1000);
+  edit.stepBy(-3);
+  EXPECT_EQ(edit.Value(), 997);
+}
+
+TEST(SpinEditTest, TypingIsLimitedAndLeavingClampsToTheRange) {
+  QWidget host;
+  auto* edit = new TSpinEdit(&host);
+  auto* other = new QLineEdit(&host);
+  edit->SetMinValue(0);
+  edit->SetMaxValue(100);
+  edit->SetValue(0);
+  host.show();
+  host.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+  edit->setFocus();
+  edit->SetText("");
+  QTest::keyClicks(edit, "2a5x0");
+  EXPECT_EQ(edit->text(), "250");
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_EQ(edit->text(), "250");
+  other->setFocus();
+  EXPECT_EQ(edit->text(), "100");
+
+  // Bad text stays: it reads as the minimum, which is in range.
+  edit->setFocus();
+  edit->SetText("-");
+  other->setFocus();
+  EXPECT_EQ(edit->text(), "-");
+  EXPECT_EQ(edit->Value(), 0);
+}
+
+TEST(ErrorReportTest, TitleComesFromTheExecutableName) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/opt/zorvan/zorvan", "zorvan"},
+      {"C:\\Tools\\ZORVAN.EXE", "Zorvan"},
+      {"/x/My.Relay.bin", "My"},
+      {"/x.y/Zorvan", "Zorvan"},
+      {"relay", "relay"},
+  };
+  for (const auto& [path, title] : cases) EXPECT_EQ(ApplicationTitle(path), title) << path;
+}
+
+TEST(ErrorReportTest, FullStopIsAddedAfterCharactersSortingAfterIt) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Failed", "Failed."},  {"Done.", "Done."},    {"Really!", "Really!"},
+      {"Value (3)", "Value (3)"}, {"", ""},         {"path/", "path/."},
+      {"a,", "a,"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(WithFullStop(in), out) << in;
+}
+
+} // namespace
+} // namespace zorvan

@@ -1,0 +1,405 @@
+// The running window: relay switch, live status, learning, Clear, Save and error reports.
+#include "WindowFixture.h"
+
+#include <QApplication>
+#include <QTest>
+
+namespace zorvan::test {
+namespace {
+
+class WindowTest : public WindowFixture {
+protected:
+  void SetUp() override {
+    OnlyPresent({0, 1, 2});
+    joys.joys[2].caps.manufacturer = 57005;
+  }
+};
+
+TEST_F(WindowTest, ActiveToggleFlipsTheRelayAndRestartsTheTimer) {
+  Create();
+  ASSERT_EQ(window->Timer1.interval(), 5);
+  ui().sePollInterval->SetValue(20);
+  ui().Button1->click();
+  EXPECT_EQ(window->Timer1.interval(), 5) << "a save leaves the running timer alone";
+
+  ui().pbActive->click();
+  EXPECT_TRUE(window->FActive);
+  EXPECT_EQ(ui().pbActive->text(), "Off");
+  EXPECT_EQ(window->Timer1.interval(), 20);
+  EXPECT_TRUE(window->Timer1.isActive());
+
+  ui().sePollInterval->SetValue(3);
+  ui().pbActive->click();
+  EXPECT_FALSE(window->FActive);
+  EXPECT_EQ(ui().pbActive->text(), "On");
+  EXPECT_EQ(window->Timer1.interval(), 3);
+  EXPECT_TRUE(window->Timer1.isActive());
+}
+
+TEST_F(WindowTest, RelayNoticesMoveTheCheckMarkAlongTheGroup) {
+  WriteSettings("[Main]\nActive=1\n"
+                "[Mapping 0]\n"
+                "0=Joy01,Axs00,Joy02,Axs03,False,False\n"
+                "1=Joy01,Axs00,Joy02,Axs00,False,False\n"
+                "[Switches 0]\n"
+                "0=Joy01,Btn02,0,0,1\n");
+  Create();
+  ASSERT_TRUE(window->FActive);
+  ASSERT_TRUE(OnBox(3)->isChecked());
+  ASSERT_FALSE(OnBox(0)->isChecked());
+  joys.joys[1].pos.buttons = 1u << 2;
+  Tick();
+  EXPECT_FALSE(OnBox(3)->isChecked());
+  EXPECT_TRUE(OnBox(0)->isChecked());
+  EXPECT_FALSE(OnBox(3)->isEnabled());
+  EXPECT_FALSE(OnBox(0)->isEnabled());
+  EXPECT_TRUE(presenter.boxes.empty());
+}
+
+TEST_F(WindowTest, RelayOffTickReadsNothingForTheRelay) {
+  WriteSettings("[Mapping 0]\n0=Joy01,Axs00,Joy02,Axs00,False,True\n");
+  Create();
+  joys.joys[1].pos.x = 1234;
+  Tick();
+  EXPECT_EQ(channel.Count(RecordedCall::IoControl), 0);
+  ui().pbActive->click();
+  Tick();
+  ASSERT_EQ(channel.Count(RecordedCall::IoControl), 1);
+  EXPECT_EQ(window->FState.Analog(0), 1234);
+}
+
+TEST_F(WindowTest, StatusPhaseShowsTheSourceJoystickLive) {
+  joys.joys[0].pos = {100, 200, 300, 400, 500, 600, 0};
+  joys.joys[0].caps.xMax = joys.joys[0].caps.yMax = joys.joys[0].caps.zMax = 1000;
+  joys.joys[0].caps.rMax = joys.joys[0].caps.uMax = joys.joys[0].caps.vMax = 1000;
+  joys.joys[0].caps.numAxes = 6;
+  joys.joys[0].caps.numButtons = 12;
+  Create();
+  EXPECT_EQ(ui().lbManID->text(), "100");
+  EXPECT_EQ(ui().lbProdID->text(), "200");
+  EXPECT_EQ(ui().lbAxisCount->text(), "6");
+  EXPECT_EQ(ui().lbButtonCount->text(), "12");
+  joys.ResetCounts();
+  Tick();
+  EXPECT_EQ(joys.axisQueries, 12);
+  EXPECT_EQ(ui().lbXPos->text(), "100");
+  EXPECT_EQ(ui().lbVPos->text(), "600");
+  EXPECT_EQ(ui().GaugeU->Progress(), 500);
+  EXPECT_EQ(ui().GaugeU->PercentDone(), 50);
+
+  // An Off entry: nothing changes, no error, and the positions stop following.
+  ui().cbJoyListSource->setCurrentIndex(5);
+  window->cbJoyListSourceChange(ui().cbJoyListSource);
+  joys.joys[0].pos.x = 900;
+  Tick();
+  EXPECT_EQ(ui().lbManID->text(), "100");
+  EXPECT_EQ(ui().GaugeX->MaxValue(), 1000);
+  EXPECT_EQ(ui().lbXPos->text(), "100");
+
+  // No selection at all: the same.
+  ui().cbJoyListSource->setCurrentIndex(-1);
+  Tick();
+  EXPECT_EQ(ui().lbXPos->text(), "100");
+  EXPECT_TRUE(presenter.boxes.empty());
+}
+
+// Each joystick shown after the previous one: any valid range is applied without error,
+// whether it overlaps the old one or lies wholly above or below it.
+TEST_F(WindowTest, SourceChangeAppliesEveryValidRange) {
+  struct Range {
+    uint32_t min, max;
+  };
+  const Range ranges[] = {{0, 255}, {0, 65535}, {70000, 80000}, {10, 20}, {5, 5}, {0, 0x7FFFFFFFu}};
+  OnlyPresent({0, 1});
+  Create();
+  int id = 0;
+  for (const Range& r : ranges) {
+    SCOPED_TRACE(r.min);
+    id = 1 - id;
+    joys.joys[static_cast<size_t>(id)].caps.xMin = r.min;
+    joys.joys[static_cast<size_t>(id)].caps.xMax = r.max;
+    joys.joys[static_cast<size_t>(id)].caps.vMin = r.min;
+    joys.joys[static_cast<size_t>(id)].caps.vMax = r.max;
+    ui().cbJoyListSource->setCurrentIndex(id);
+    ui().cbJoyListSource->activated(id);
+    EXPECT_TRUE(presenter.boxes.empty());
+    EXPECT_EQ(ui().GaugeX->MinValue(), static_cast<int32_t>(r.min));
+    EXPECT_EQ(ui().GaugeV->MaxValue(), static_cast<int32_t>(r.max));
+  }
+}
+
+TEST_F(WindowTest, InvertedRangeStillReportsTheGaugeError) {
+  OnlyPresent({0, 1});
+  joys.joys[1].caps.yMin = 500;
+  joys.joys[1].caps.yMax = 400;
+  joys.joys[1].caps.manufacturer = 77;
+  Create();
+  ui().cbJoyListSource->setCurrentIndex(1);
+  ui().cbJoyListSource->activated(1);
+  ASSERT_EQ(presenter.boxes.size(), 1u);
+  EXPECT_EQ(presenter.boxes[0].text, "Value must be between 500 and 2147483647.");
+  EXPECT_EQ(ui().lbManID->text(), "100") << "the display stops at the refusing gauge";
+}
+
+TEST_F(WindowTest, LearningTakesTheRoundedLogOfTheHeldButtons) {
+  struct Case {
+    uint32_t mask;
+    const char* label;
+  };
+  for (const Case& c : {Case{1u << 4, "Btn04"}, Case{1u << 31, "Btn31"}, Case{3u, "Btn02"},
+                        Case{1u, "Btn00"}}) {
+    SCOPED_TRACE(c.label);
+    joys.joys[1].pos.buttons = 0;
+    Create();
+    SourceJoy(2)->setCurrentIndex(1);
+    ScanButton(2)->click();
+    EXPECT_EQ(ScanButton(2)->text(), "Press");
+    EXPECT_TRUE(window->FScanning);
+    Tick();
+    EXPECT_TRUE(window->FScanning) << "no button held yet";
+    joys.joys[1].pos.buttons = c.mask;
+    Tick();
+    EXPECT_FALSE(window->FScanning);
+    EXPECT_EQ(SwitchLabel(2)->text(), c.label);
+    EXPECT_EQ(ScanButton(2)->text(), "Scan");
+    EXPECT_FALSE(OnBox(2)->isChecked());
+    EXPECT_FALSE(OnBox(2)->isEnabled());
+    EXPECT_EQ(window->FMapping->MapCount(), 0) << "the store waits for a save";
+  }
+}
+
+TEST_F(WindowTest, ScanOnAnotherRowMovesLearning) {
+  Create();
+  SourceJoy(1)->setCurrentIndex(0);
+  SourceJoy(4)->setCurrentIndex(1);
+  ScanButton(1)->click();
+  ScanButton(4)->click();
+  EXPECT_EQ(window->FScanRow, 4);
+  EXPECT_EQ(window->FScanJoy, 1);
+  SourceJoy(4)->setCurrentIndex(0);
+  EXPECT_EQ(window->FScanJoy, 1) << "a later change of the list does not move learning";
+  joys.joys[0].pos.buttons = 1u << 7;
+  Tick();
+  EXPECT_TRUE(window->FScanning) << "joystick 0 is not watched";
+  joys.joys[1].pos.buttons = 1u << 6;
+  Tick();
+  EXPECT_EQ(SwitchLabel(4)->text(), "Btn06");
+  EXPECT_EQ(SwitchLabel(1)->text(), "");
+  EXPECT_EQ(ScanButton(1)->text(), "Press");
+}
+
+TEST_F(WindowTest, ClearEmptiesItsRowAndDisarmsLearning) {
+  WriteSettings("[Mapping 0]\n0=Joy01,Axs02,Joy02,Axs05,True,False\n"
+                "[Switches 0]\n0=Joy01,Btn03,0,0\n");
+  Create();
+  ASSERT_EQ(SwitchLabel(5)->text(), "Btn03");
+  ScanButton(1)->click();
+  ClearButton(5)->click();
+  EXPECT_FALSE(window->FScanning);
+  EXPECT_EQ(ScanButton(1)->text(), "Press");
+  EXPECT_FALSE(OnBox(5)->isChecked());
+  EXPECT_TRUE(OnBox(5)->isEnabled());
+  EXPECT_EQ(SourceJoy(5)->currentIndex(), -1);
+  EXPECT_EQ(SourceAxis(5)->currentIndex(), -1);
+  EXPECT_FALSE(InvertBox(5)->isChecked());
+  EXPECT_EQ(SwitchLabel(5)->text(), "");
+  EXPECT_EQ(window->FMapping->MapCount(), 1) << "the store waits for a save";
+  joys.joys[0].pos.buttons = 1;
+  Tick();
+  EXPECT_EQ(SwitchLabel(1)->text(), "") << "learning stays disarmed";
+}
+
+TEST_F(WindowTest, LearningWaitsQuietlyForAJoystickThatCannotBeRead) {
+  WriteSettings("[Main]\nActive=1\n[Mapping 0]\n0=Joy01,Axs00,Joy02,Axs00,False,True\n");
+  Create();
+  for (int watched : {-1, 5}) {
+    SCOPED_TRACE(watched);
+    SourceJoy(3)->setCurrentIndex(watched);
+    ScanButton(3)->click();
+    const int sendsBefore = channel.Count(RecordedCall::IoControl);
+    joys.joys[1].pos.x += 10;
+    Tick();
+    Tick();
+    EXPECT_TRUE(presenter.boxes.empty());
+    EXPECT_TRUE(window->FScanning);
+    EXPECT_EQ(channel.Count(RecordedCall::IoControl), sendsBefore + 1) << "the relay still runs";
+  }
+  // Once the joystick answers, learning completes.
+  joys.Present(5).pos.buttons = 1u << 9;
+  Tick();
+  EXPECT_EQ(SwitchLabel(3)->text(), "Btn09");
+}
+
+TEST_F(WindowTest, SaveWritesTheExampleFile) {
+  Create();
+  ASSERT_EQ(ui().cbJoyListTarget->currentIndex(), 2);
+  const struct {
+    int row, axis;
+    bool invert;
+  } rows[] = {{0, 0, false}, {1, 1, true}, {3, 3, false}, {4, 3, false}};
+  for (const auto& r : rows) {
+    SourceJoy(r.row)->setCurrentIndex(1);
+    SourceAxis(r.row)->setCurrentIndex(r.axis);
+    InvertBox(r.row)->setChecked(r.invert);
+    OnBox(r.row)->setChecked(true);
+  }
+  // Rows 3 and 4 learn button index 4 of joystick 1.
+  joys.joys[1].pos.buttons = 1u << 4;
+  for (int row : {3, 4}) {
+    ScanButton(row)->click();
+    Tick();
+  }
+  OnBox(3)->setChecked(true); // a disabled box's check mark is not saved
+  ui().pbActive->click();
+  ui().sePollInterval->SetValue(10);
+  ui().seSwitchThreshold->SetValue(5);
+  ui().seIndicationCounter->SetValue(30);
+  ui().eIndicationStep->setText("0.2");
+  ui().Button1->click();
+
+  EXPECT_TRUE(presenter.boxes.empty());
+  EXPECT_EQ(ReadSettings(), "[Main]\n"
+                            "Ver=1\n"
+                            "Active=1\n"
+                            "MappingCount=1\n"
+                            "ActiveMapping=0\n"
+                            "PollInterval=10\n"
+                            "SwitchThreshold=5\n"
+                            "IndicationCounter=30\n"
+                            "IndicationStep=0.2\n"
+                            "[Mapping 0]\n"
+                            "0=Joy01,Axs00,Joy02,Axs00,False,True\n"
+                            "1=Joy01,Axs01,Joy02,Axs01,True,True\n"
+                            "2=Joy01,Axs03,Joy02,Axs03,False,False\n"
+                            "3=Joy01,Axs03,Joy02,Axs04,False,False\n"
+                            "[Switches 0]\n"
+                            "0=Joy01,Btn04,0,2,3\n");
+  EXPECT_EQ(window->FThresholdRaw, 3277);
+  EXPECT_EQ(window->FIndicationCount, 30);
+  EXPECT_EQ(window->FIndicationStepRaw, 131);
+}
+
+TEST_F(WindowTest, SaveRebuildsTheStoreFromTheRows) {
+  Create();
+  const struct {
+    int row, joy;
+    const char* label; // learned button, or ""
+    bool mapped;
+  } rows[] = {{0, 1, "Btn03", true},  {1, 0, "", true},      {2, 0, "Btn03", true},
+              {3, 2, "", false},      {5, 1, "Btn03", true}, {6, -1, "Btn07", false},
+              {7, 1, "", true}};
+  for (const auto& r : rows) {
+    SourceJoy(r.row)->setCurrentIndex(r.joy);
+    if (r.mapped) SourceAxis(r.row)->setCurrentIndex(r.row % 6);
+    if (*r.label) {
+      SwitchLabel(r.row)->setText(r.label);
+      OnBox(r.row)->setEnabled(false);
+    }
+  }
+  OnBox(1)->setChecked(true);
+  ui().Button1->click();
+  ASSERT_TRUE(presenter.boxes.empty());
+
+  TzrvMapping& store = *window->FMapping;
+  ASSERT_EQ(store.MapCount(), 5);
+  const int targets[] = {0, 1, 2, 5, 7};
+  for (int j = 0; j < 5; ++j) {
+    EXPECT_EQ(store.GetMap(j).Index, j);
+    EXPECT_EQ(store.GetMap(j).TargetAxis, targets[j]);
+    EXPECT_EQ(store.GetMap(j).TargetJoy, 2);
+    EXPECT_EQ(store.GetMap(j).On, targets[j] == 1);
+  }
+  ASSERT_EQ(store.SwitchCount(), 2);
+  EXPECT_EQ(store.GetSwitch(0).SourceJoy, 1);
+  EXPECT_EQ(store.GetSwitch(0).Button, 3);
+  EXPECT_EQ(store.GetSwitch(0).Members, std::vector<int32_t>({0, 3}));
+  EXPECT_EQ(store.GetSwitch(1).SourceJoy, 0);
+  EXPECT_EQ(store.GetSwitch(1).Members, std::vector<int32_t>({2}));
+  EXPECT_NO_THROW(store.GetSortedMapP(4)) << "both views are sorted";
+  EXPECT_NO_THROW(store.GetSortedSwP(1));
+
+  // Nothing mapped: an empty store.
+  for (int row = 0; row < 8; ++row) ClearButton(row)->click();
+  ui().Button1->click();
+  EXPECT_EQ(window->FMapping->MapCount(), 0);
+  EXPECT_EQ(window->FMapping->SwitchCount(), 0);
+}
+
+TEST_F(WindowTest, SaveFailureIsReportedAndTheStoreStands) {
+  Create();
+  SourceAxis(2)->setCurrentIndex(1);
+  ui().eIndicationStep->setText("abc");
+  ui().Button1->click();
+  ASSERT_EQ(presenter.boxes.size(), 1u);
+  EXPECT_EQ(presenter.boxes[0].text, "'abc' is not a valid floating point value.");
+  EXPECT_TRUE(presenter.boxes[0].blocking);
+  EXPECT_EQ(window->FMapping->MapCount(), 1);
+}
+
+TEST_F(WindowTest, RecurringTickFailureIsShownOnceUntilATickRunsClean) {
+  WriteSettings("[Main]\nActive=1\n[Mapping 0]\n0=Joy01,Axs00,Joy02,Axs00,False,True\n");
+  Create();
+  joys.Unplug(1);
+  for (int i = 0; i < 5; ++i) Tick();
+  ASSERT_EQ(presenter.boxes.size(), 1u);
+  EXPECT_EQ(presenter.boxes[0].text, "The specified joystick is not connected to the system.");
+  EXPECT_EQ(presenter.boxes[0].title, "Zorvan");
+  EXPECT_FALSE(presenter.boxes[0].blocking) << "the relay keeps ticking";
+
+  // Another cause is a new message.
+  joys.Unplug(1, 999);
+  Tick();
+  Tick();
+  ASSERT_EQ(presenter.boxes.size(), 2u);
+  EXPECT_EQ(presenter.boxes[1].text, "Unknown error 999.");
+
+  // A clean tick ends the cause; its return is shown again.
+  joys.Present(1);
+  Tick();
+  joys.Unplug(1, 999);
+  Tick();
+  EXPECT_EQ(presenter.boxes.size(), 3u);
+
+  // While a box is open nothing stacks on it, and a lasting cause shows once it is closed.
+  joys.Present(1);
+  Tick();
+  presenter.showing = true;
+  joys.Unplug(1);
+  Tick();
+  EXPECT_EQ(presenter.boxes.size(), 3u);
+  presenter.showing = false;
+  Tick();
+  EXPECT_EQ(presenter.boxes.size(), 4u);
+}
+
+TEST_F(WindowTest, TabFollowsTheColumns) {
+  Create();
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  EXPECT_EQ(QApplication::focusWidget(), ui().cbJoyListSource);
+
+  QStringList expected;
+  for (const char* kind : {"cb%1", "chb%1", "chb%1Inv"})
+    for (const char* axis : {"X", "Y", "Z", "XRot", "YRot", "ZRot", "Slider1", "Slider2"})
+      expected << QString(kind).arg(axis);
+  expected << "pbClear" << "Button3" << "Button4" << "Button5" << "Button6" << "Button7"
+           << "Button8" << "Button9";
+  expected << "cbXid" << "cbYid" << "cbZid" << "cbXRotID" << "cbYRotID" << "cbZRotID"
+           << "cbSlider1ID" << "cbSlider2ID";
+  expected << "pbActive" << "Button1" << "sePollInterval" << "seSwitchThreshold"
+           << "seIndicationCounter" << "eIndicationStep" << "cbJoyListSource";
+
+  QStringList visited;
+  for (int i = 0; i < expected.size(); ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget* focus = QApplication::focusWidget();
+    // A spin edit's text field stands for the spin edit.
+    if (focus && qobject_cast<TSpinEdit*>(focus->parentWidget())) focus = focus->parentWidget();
+    visited << (focus ? focus->objectName() : QString("(none)"));
+  }
+  EXPECT_EQ(visited, expected);
+}
+
+} // namespace
+} // namespace zorvan::test
