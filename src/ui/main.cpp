@@ -1,3 +1,4 @@
+#include "CloseOnSignal.h"
 #include "PlatformFactory.h"
 #include "TfmMain.h"
 
@@ -6,6 +7,8 @@
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
+  // Before the joystick service starts, so that SDL finds the handlers taken.
+  const zorvan::CloseOnSignal closeOnSignal;
 
   const std::unique_ptr<zorvan::JoystickService> joysticks = zorvan::CreateJoystickService();
   const std::unique_ptr<zorvan::DeviceChannel> devices = zorvan::CreateDeviceChannel();
