@@ -73,6 +73,12 @@ void BM_StickToVirtualJoystick(benchmark::State& state) {
     }
     return;
   }
+  if (const auto others = JoysticksPresent(UinputStick::kName); !others.empty()) {
+    state.SkipWithError(("another joystick is connected (" + others.front() + "); the stick must have id 0").c_str());
+    for (auto _ : state) {
+    }
+    return;
+  }
   std::map<int, std::vector<int64_t>> samples;
   try {
     for (auto _ : state)

@@ -88,6 +88,10 @@ class RelayEndToEnd : public ::testing::Test {
 protected:
   void SetUp() override {
     ZORVAN_NEED_UINPUT();
+    // The settings name the stick by id 0, which it has only as the one joystick at start-up.
+    const auto others = JoysticksPresent(UinputStick::kName);
+    if (!others.empty()) GTEST_SKIP() << "another joystick is connected (" << others.front()
+                                      << "), so the test stick would not have id 0 in the program";
     stick_.emplace(32768);
     program_.emplace(ZORVAN_EXECUTABLE, kSettings);
     const auto node = FindInputDevice(kVirtualName, kVirtualVendor, kStartTimeout);

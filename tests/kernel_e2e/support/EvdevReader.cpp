@@ -71,6 +71,27 @@ std::optional<std::string> FindInputDevice(const std::string& name, uint16_t ven
   }
 }
 
+std::vector<std::string> JoysticksPresent(const std::string& except) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/input", ec)) {
+    if (entry.path().filename().string().rfind("event", 0) != 0) continue;
+    const int fd = open(entry.path().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    libevdev* dev = nullptr;
+    if (libevdev_new_from_fd(fd, &dev) == 0) {
+      const char* name = libevdev_get_name(dev);
+      bool joystick = false;
+      for (unsigned code = BTN_JOYSTICK; code <= BTN_THUMBR && !joystick; ++code)
+        joystick = libevdev_has_event_code(dev, EV_KEY, code) != 0;
+      if (joystick && name != nullptr && except != name) found.emplace_back(name);
+      libevdev_free(dev);
+    }
+    close(fd);
+  }
+  return found;
+}
+
 EvdevReader::EvdevReader(const std::string& node) {
   fd_ = open(node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "open " + node);

@@ -31,6 +31,10 @@ struct InputFrame {
 std::optional<std::string> FindInputDevice(const std::string& name, uint16_t vendor,
                                            std::chrono::milliseconds timeout);
 
+// Names of the joysticks and gamepads under /dev/input (devices with buttons in the joystick
+// range), except those named `except`.
+std::vector<std::string> JoysticksPresent(const std::string& except);
+
 class EvdevReader {
 public:
   // Throws std::system_error when the node cannot be opened.
