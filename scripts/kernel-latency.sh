@@ -8,9 +8,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 vm=../shared/tools/run-in-vm
-[ -x "$vm" ] || { echo "kernel-latency: $vm not found (a copy of shared/ must sit beside the clone)" >&2; exit 2; }
+[ -f "$vm" ] || { echo "kernel-latency: $vm not found (a copy of shared/ must sit beside the clone)" >&2; exit 2; }
 
 bash scripts/install-deps.sh
 [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" --target zorvan_kernel_latency -j "${JOBS:-2}"
-"$vm" --timeout 900 -- "$build/tests/kernel_e2e/zorvan_kernel_latency" --benchmark_counters_tabular=true
+bash "$vm" --timeout 900 -- "$build/tests/kernel_e2e/zorvan_kernel_latency" --benchmark_counters_tabular=true
