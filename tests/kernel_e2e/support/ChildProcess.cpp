@@ -151,7 +151,8 @@ ProgramRun::ProgramRun(const std::string& builtExecutable, const std::string& se
     ini << settingsText;
     if (!ini) throw std::runtime_error("cannot write " + SettingsPath());
   }
-  // Offscreen Qt; SDL scans /dev/input itself, since a test machine may run no udev daemon.
+  // Offscreen Qt; SDL scans /dev/input itself, since a test machine may run no udev daemon
+  // (and the virtual machine shows no sysfs where the program gets its own /proc).
   process_.emplace(std::vector<std::string>{exe.string()},
                    std::vector<std::string>{"QT_QPA_PLATFORM=offscreen", "SDL_JOYSTICK_DISABLE_UDEV=1"},
                    (fs::path(folder_.Path()) / "zorvan.log").string());
