@@ -1,4 +1,5 @@
 #include "Exception.h"
+#include "ExampleSettings.h"
 #include "FakeGeneralControls.h"
 #include "IniFile.h"
 #include "MappingIni.h"
@@ -18,22 +19,7 @@ namespace {
 using test::ReadBytes;
 using test::WriteBytes;
 
-const char* const ExampleFile = "[Main]\n"
-                                "Ver=1\n"
-                                "Active=1\n"
-                                "MappingCount=1\n"
-                                "ActiveMapping=0\n"
-                                "PollInterval=10\n"
-                                "SwitchThreshold=5\n"
-                                "IndicationCounter=30\n"
-                                "IndicationStep=0.2\n"
-                                "[Mapping 0]\n"
-                                "0=Joy01,Axs00,Joy02,Axs00,False,True\n"
-                                "1=Joy01,Axs01,Joy02,Axs01,True,True\n"
-                                "2=Joy01,Axs03,Joy02,Axs03,False,False\n"
-                                "3=Joy01,Axs03,Joy02,Axs04,False,False\n"
-                                "[Switches 0]\n"
-                                "0=Joy01,Btn04,0,2,3\n";
+const char* const ExampleFile = test::kExampleSettingsFile;
 
 // The persisted fields of a record, in file order.
 struct Rec {

@@ -1,5 +1,6 @@
 // The running window: relay switch, live status, learning, Clear, Save and error reports.
 #include "WindowFixture.h"
+#include "ExampleSettings.h"
 
 #include <QApplication>
 #include <QTest>
@@ -258,22 +259,7 @@ TEST_F(WindowTest, SaveWritesTheExampleFile) {
   ui().Button1->click();
 
   EXPECT_TRUE(presenter.boxes.empty());
-  EXPECT_EQ(ReadSettings(), "[Main]\n"
-                            "Ver=1\n"
-                            "Active=1\n"
-                            "MappingCount=1\n"
-                            "ActiveMapping=0\n"
-                            "PollInterval=10\n"
-                            "SwitchThreshold=5\n"
-                            "IndicationCounter=30\n"
-                            "IndicationStep=0.2\n"
-                            "[Mapping 0]\n"
-                            "0=Joy01,Axs00,Joy02,Axs00,False,True\n"
-                            "1=Joy01,Axs01,Joy02,Axs01,True,True\n"
-                            "2=Joy01,Axs03,Joy02,Axs03,False,False\n"
-                            "3=Joy01,Axs03,Joy02,Axs04,False,False\n"
-                            "[Switches 0]\n"
-                            "0=Joy01,Btn04,0,2,3\n");
+  EXPECT_EQ(ReadSettings(), test::kExampleSettingsFile);
   EXPECT_EQ(window->FThresholdRaw, 3277);
   EXPECT_EQ(window->FIndicationCount, 30);
   EXPECT_EQ(window->FIndicationStepRaw, 131);
