@@ -1,4 +1,4 @@
-// The real window, offscreen, over the demo joysticks with all eight rows mapped and the
+// The real window, shown offscreen, over the demo joysticks with all eight rows mapped and the
 // relay on: the cost of one whole tick, and the tick rate and process CPU use that the
 // timer achieves at poll intervals of 5 ms and 1 ms.
 #include "PlatformFactory.h"
@@ -57,6 +57,8 @@ struct Setup {
     }
     ini.close();
     window = std::make_unique<TfmMain>(platform);
+    // Shown, as the program shows it: a hidden window never paints.
+    window->show();
   }
 };
 

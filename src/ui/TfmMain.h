@@ -2,6 +2,7 @@
 // The main window: the status area, the eight mapping rows, the general settings, and the
 // tick that shows the chosen joystick, completes button learning and runs the relay.
 #include "ErrorReport.h"
+#include "PaintPacer.h"
 #include "Platform.h"
 #include "RelayPhase.h"
 #include "SettingsFile.h"
@@ -127,6 +128,7 @@ private:
   ErrorReport report_;
   std::function<void()> send_; // made once: the relay phase must not allocate
   bool centred_ = false;
+  PaintPacer paintPacer_;
 };
 
 } // namespace zorvan

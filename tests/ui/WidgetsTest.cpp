@@ -1,9 +1,11 @@
 // The gauge, the spin edit and the error report on their own.
 #include "ErrorReport.h"
 #include "Exception.h"
+#include "PaintPacer.h"
 #include "TGauge.h"
 #include "TSpinEdit.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTest>
 
@@ -68,6 +70,55 @@ TEST(GaugeTest, PaintsWithoutErrorAtTheExtremes) {
   const QImage image = gauge.grab().toImage();
   // Full bar: the middle of the left edge is black.
   EXPECT_EQ(image.pixelColor(3, 8), QColor(Qt::black));
+}
+
+// A child that records how often it was painted and which version it showed last.
+class PaintRecorder : public QWidget {
+public:
+  using QWidget::QWidget;
+  int version = 0;
+  int paints = 0;
+  int paintedVersion = -1;
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    ++paints;
+    paintedVersion = version;
+  }
+};
+
+TEST(PaintPacerTest, GathersUpdatesIntoFewPaintsAndPaintsTheLastOne) {
+  QWidget window;
+  window.resize(200, 100);
+  const PaintPacer pacer(window, std::chrono::milliseconds(16));
+  auto* child = new PaintRecorder(&window);
+  child->setGeometry(10, 10, 50, 20);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QTest::qWait(50);
+
+  child->paints = 0;
+  QElapsedTimer elapsed;
+  elapsed.start();
+  while (elapsed.elapsed() < 320) {
+    ++child->version;
+    child->update();
+    QTest::qWait(1);
+  }
+  const int64_t frames = elapsed.elapsed() / 16;
+  // Without the pacer every round of the loop paints.
+  EXPECT_LE(child->paints, frames + 2);
+  // Updates that never stop must not keep the paint away for ever.
+  EXPECT_GE(child->paints, 2);
+  // The change after the last paint is not lost.
+  QTRY_COMPARE_WITH_TIMEOUT(child->paintedVersion, child->version, 1000);
+
+  // After a quiet spell a change is painted at the next turn of the loop.
+  QTest::qWait(50);
+  ++child->version;
+  child->update();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(child->paintedVersion, child->version);
 }
 
 TEST(SpinEditTest, ValueReadsTextOrTheMinimum) {

@@ -3,6 +3,7 @@
 #include "ExampleSettings.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTest>
 
 namespace zorvan::test {
@@ -102,6 +103,51 @@ TEST_F(WindowTest, StatusPhaseShowsTheSourceJoystickLive) {
   Tick();
   EXPECT_EQ(ui().lbXPos->text(), "100");
   EXPECT_TRUE(presenter.boxes.empty());
+}
+
+// Counts the paints of a label and keeps the text it last painted.
+class LabelPaints : public QObject {
+public:
+  explicit LabelPaints(QLabel* label) : label_(label) { label->installEventFilter(this); }
+  int paints = 0;
+  QString painted;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == label_ && event->type() == QEvent::Paint) {
+      ++paints;
+      painted = label_->text();
+    }
+    return false;
+  }
+
+private:
+  QLabel* label_;
+};
+
+TEST_F(WindowTest, FastTicksSetEveryValueButPaintAtTheDisplaysRate) {
+  joys.joys[0].caps.xMax = 100000;
+  Create();
+  window->Timer1.stop();
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  QTest::qWait(50);
+  LabelPaints x(ui().lbXPos);
+
+  QElapsedTimer elapsed;
+  elapsed.start();
+  int32_t position = 0;
+  while (elapsed.elapsed() < 320) {
+    joys.joys[0].pos.x = static_cast<uint32_t>(++position);
+    Tick();
+    // Every tick shows its values at once, painted or not.
+    ASSERT_EQ(ui().lbXPos->text(), QString::number(position));
+    ASSERT_EQ(ui().GaugeX->Progress(), position);
+    QTest::qWait(1);
+  }
+  EXPECT_LE(x.paints, elapsed.elapsed() / 16 + 2);
+  EXPECT_GE(x.paints, 2);
+  QTRY_COMPARE_WITH_TIMEOUT(x.painted, QString::number(position), 1000);
 }
 
 // Each joystick shown after the previous one: any valid range is applied without error,
