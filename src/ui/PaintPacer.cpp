@@ -22,9 +22,18 @@ bool PaintPacer::eventFilter(QObject* watched, QEvent* event) {
     return false;
   }
   // Qt sends no further request until this one is served; the deferred paint serves it.
+  // Ticks that come often enough serve it first (PaintIfDue); the timer waits one interval
+  // longer, for when no tick comes.
   if (!deferred_.isActive())
-    deferred_.start(std::chrono::ceil<std::chrono::milliseconds>(interval_ - since));
+    deferred_.start(std::chrono::ceil<std::chrono::milliseconds>(2 * interval_ - since));
   return true;
+}
+
+void PaintPacer::PaintIfDue() {
+  if (!deferred_.isActive() || !sinceLastPaint_.isValid()) return;
+  if (std::chrono::nanoseconds(sinceLastPaint_.nsecsElapsed()) < interval_) return;
+  deferred_.stop();
+  PaintDeferred();
 }
 
 void PaintPacer::PaintDeferred() {

@@ -20,6 +20,11 @@ public:
   // Watches window, whose repaints Qt starts with an UpdateRequest event to it.
   PaintPacer(QWidget& window, std::chrono::milliseconds interval);
 
+  // Paints what is held back if its moment has come. The tick calls it last, so that a paint
+  // follows a tick at once instead of falling at any moment between two ticks and holding
+  // up the next one.
+  void PaintIfDue();
+
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 

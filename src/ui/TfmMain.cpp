@@ -297,6 +297,7 @@ void TfmMain::Timer1Timer(QObject*) {
   } catch (...) {
     report_.TickFailed("Unexpected failure");
   }
+  paintPacer_.PaintIfDue();
 }
 
 void TfmMain::SendState() { SendVirtualState(platform_.devices, FState, FDevice, FBytesReturned); }
