@@ -37,17 +37,19 @@ std::string Quoted(std::string_view text, const char* tail) {
   return message;
 }
 
+// Leading spaces, then at most one sign; true for "-".
+bool SkipSpacesAndSign(std::string_view s, size_t& i) noexcept {
+  while (i < s.size() && s[i] == ' ') ++i;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) return s[i++] == '-';
+  return false;
+}
+
 } // namespace
 
 std::optional<int32_t> ParseInteger(std::string_view s) noexcept {
   size_t i = 0;
   const size_t n = s.size();
-  while (i < n && s[i] == ' ') ++i;
-  bool negative = false;
-  if (i < n && (s[i] == '+' || s[i] == '-')) {
-    negative = s[i] == '-';
-    ++i;
-  }
+  const bool negative = SkipSpacesAndSign(s, i);
   bool hex = false;
   if (i < n && s[i] == '$') {
     hex = true;
@@ -119,12 +121,7 @@ long double ApproximateDecimal(const std::string& digits, int64_t exp10) noexcep
 std::optional<long double> ParseFloat(std::string_view s, char sep) noexcept {
   size_t i = 0;
   const size_t n = s.size();
-  while (i < n && s[i] == ' ') ++i;
-  bool negative = false;
-  if (i < n && (s[i] == '+' || s[i] == '-')) {
-    negative = s[i] == '-';
-    ++i;
-  }
+  const bool negative = SkipSpacesAndSign(s, i);
   // The digits without the separator, and the power of ten that scales them.
   std::string digits;
   int64_t exp10 = 0;
