@@ -61,6 +61,7 @@ public:
   void Button1Click(QObject* Sender);
   void pbClearClick(QObject* Sender);
   void pbScanClick(QObject* Sender);
+  void pbForgetClick(QObject* Sender);
   // The tick guards itself: a failure ends the tick and is reported without blocking.
   void Timer1Timer(QObject* Sender);
 
@@ -118,6 +119,9 @@ private:
   template <class T> T* Row(int kind, int row) const;
   void BindHandlers();
   void StatusPhase();
+  // The remembered name of the chosen joystick while it is absent, and whether it can be
+  // forgotten; redrawn only when the choice or its presence changes.
+  void ShowRememberedName(int id, bool present);
   void LearningPhase();
   void SendState();
   void StoreIntoRows();
@@ -132,6 +136,8 @@ private:
   ErrorReport report_;
   std::function<void()> send_; // made once: the relay phase must not allocate
   bool centred_ = false;
+  int shownId_ = -2; // the choice ShowRememberedName last drew, -2 for none
+  bool shownPresent_ = false;
   PaintPacer paintPacer_;
 };
 
