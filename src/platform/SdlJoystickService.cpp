@@ -5,8 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <numbers>
+
+#include <fcntl.h>
+#include <linux/input.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace zorvan {
 
@@ -32,12 +36,28 @@ bool MayBeSame(const JoyIdentity& kept, const JoyIdentity& arrived) {
   return !serials || kept.unit == arrived.unit;
 }
 
-// The first line of a small sysfs attribute; empty when it cannot be read.
-std::string FirstLine(const std::string& path) {
-  std::ifstream in(path);
-  std::string line;
-  if (!in || !std::getline(in, line)) return {};
-  return line;
+// The kernel's unique id and physical place of an event device, asked of the node itself
+// (sysfs is not mounted everywhere); empty where the kernel has none or the node cannot be
+// opened.
+struct KernelPlace {
+  std::string uniq, phys;
+};
+KernelPlace KernelPlaceOf(const std::string& node) {
+  KernelPlace place;
+  const int fd = ::open(node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return place;
+  char text[256];
+  // Each answer is the string's length with its terminator, or a negative error.
+  if (const int n = ::ioctl(fd, EVIOCGUNIQ(sizeof text - 1), text); n > 0) {
+    text[std::min<size_t>(static_cast<size_t>(n), sizeof text - 1)] = '\0';
+    place.uniq = text;
+  }
+  if (const int n = ::ioctl(fd, EVIOCGPHYS(sizeof text - 1), text); n > 0) {
+    text[std::min<size_t>(static_cast<size_t>(n), sizeof text - 1)] = '\0';
+    place.phys = text;
+  }
+  ::close(fd);
+  return place;
 }
 
 // Cuts at 31 bytes without leaving half of a UTF-8 sequence behind.
@@ -123,11 +143,10 @@ std::string SdlJoystickService::DeviceUnit(int deviceIndex, SDL_Joystick* joysti
   const std::string path = rawPath;
   // SDL's path of a kernel device is its event node, whose number follows the order of
   // plugging, not the port; the kernel's own attributes say more.
-  const std::string node = path.substr(path.rfind('/') + 1);
-  if (node.starts_with("event")) {
-    const std::string attributes = "/sys/class/input/" + node + "/device/";
-    if (const std::string uniq = FirstLine(attributes + "uniq"); !uniq.empty()) return "serial:" + uniq;
-    if (const std::string phys = FirstLine(attributes + "phys"); !phys.empty()) return "path:" + phys;
+  if (path.substr(path.rfind('/') + 1).starts_with("event")) {
+    const KernelPlace place = KernelPlaceOf(path);
+    if (!place.uniq.empty()) return "serial:" + place.uniq;
+    if (!place.phys.empty()) return "path:" + place.phys;
   }
   return "path:" + path;
 }

@@ -38,7 +38,7 @@ public:
 
   // The serial SDL reports; else, for a kernel event device, its unique id ("uniq") as the
   // serial and its physical place ("phys", which follows the USB port) as the path; else
-  // SDL's device path.
+  // SDL's device path (an event node's number follows the order of plugging, not the port).
   static std::string DeviceUnit(int deviceIndex, _SDL_Joystick* joystick);
 
   // The names of the demo joysticks, in the order they take their ids.

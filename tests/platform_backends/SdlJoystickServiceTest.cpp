@@ -412,6 +412,21 @@ TEST_F(SdlServiceTest, ReservedIdsAreSkippedAndForgettingMovesNoOtherId) {
   EXPECT_EQ(IdOf(c), 0) << "the forgotten id is free again";
 }
 
+TEST_F(SdlServiceTest, VirtualJoysticksHaveNoUnitSoTheirTwinsGoByOrder) {
+  // SDL's virtual joysticks carry neither serial nor path (hence the unit reader above); the
+  // default reader must cope with both missing.
+  Attach({.name = "Twin"});
+  Attach({.name = "Twin"});
+  StartService();
+  EXPECT_EQ(SdlJoystickService::DeviceUnit(0, handles_[0]), "");
+  EXPECT_EQ(service_->Identity(0), service_->Identity(1));
+  const JoyTable table = TableOf(*service_);
+  service_.reset();
+  StartService().Remember(table);
+  EXPECT_TRUE(joystick_->IsPresent(0));
+  EXPECT_TRUE(joystick_->IsPresent(1));
+}
+
 TEST(DemoMotion, AxesSwingSlowlyAndTheFirstButtonBlinks) {
   for (int demo = 0; demo < 2; ++demo) {
     for (int axis = 0; axis < 3; ++axis) {
