@@ -31,6 +31,8 @@ JoyPos TJoystick::Query(uint32_t flags) {
 
 uint32_t TJoystick::PressedButtons() { return Query(JOY_RETURNBUTTONS).buttons; }
 
+uint32_t TJoystick::POV() { return Query(JOY_RETURNPOV).pov; }
+
 int32_t TJoystick::Position(uint32_t flag) {
   const JoyPos pos = Query(flag);
   uint32_t raw = 0;

@@ -57,6 +57,8 @@ public:
   int32_t PositionR() { return Position(JOY_RETURNR); }
   int32_t PositionU() { return Position(JOY_RETURNU); }
   int32_t PositionV() { return Position(JOY_RETURNV); }
+  // The first hat in hundredths of a degree, JOY_POVCENTERED when centred.
+  uint32_t POV();
 
   TCapabilities Capabilities() { return TCapabilities(*this); }
   JoystickService& Service() noexcept { return service_; }

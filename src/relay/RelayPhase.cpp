@@ -1,5 +1,6 @@
 #include "RelayPhase.h"
 
+#include <array>
 #include <bit>
 
 namespace zorvan {
@@ -84,7 +85,66 @@ void SwitchPass(TzrvMapping& mapping, TJoystick& joystick, std::vector<uint32_t>
   }
 }
 
+// Reads every source of the button map, each joystick's buttons and hat at most once, and only
+// then writes Digital: a source that cannot be read leaves all sixteen as they were.
+bool ButtonPass(const TzrvMapping& mapping, TJoystick& joystick, TVirtualJoyState& state) {
+  struct Reading {
+    int32_t id = 0;
+    bool haveButtons = false, havePov = false;
+    uint32_t buttons = 0, pov = JOY_POVCENTERED;
+  };
+  std::array<Reading, TzrvMapping::kVirtualButtons> readings{};
+  size_t used = 0;
+  std::array<bool, TzrvMapping::kVirtualButtons> held{};
+
+  const TzrvMapping::ButtonMap& map = mapping.Buttons();
+  for (size_t i = 0; i < map.size(); ++i) {
+    const TzrvButtonRec& b = map[i];
+    if (b.Source == TButtonSource::None) continue;
+    Reading* r = nullptr;
+    for (size_t k = 0; k < used && r == nullptr; ++k)
+      if (readings[k].id == b.SourceJoy) r = &readings[k];
+    if (r == nullptr) {
+      r = &readings[used++]; // at most one per virtual button, so it always fits
+      r->id = b.SourceJoy;
+    }
+    if (joystick.Controller() != b.SourceJoy) joystick.SetController(b.SourceJoy);
+    if (b.Source == TButtonSource::Button) {
+      if (!r->haveButtons) {
+        r->buttons = joystick.PressedButtons();
+        r->haveButtons = true;
+      }
+      held[i] = b.Button >= 0 && b.Button < 32 && (r->buttons >> b.Button & 1u) != 0;
+    } else {
+      if (!r->havePov) {
+        r->pov = joystick.POV();
+        r->havePov = true;
+      }
+      held[i] = HatHolds(r->pov, b.Direction);
+    }
+  }
+
+  bool changed = false;
+  for (int i = 0; i < TzrvMapping::kVirtualButtons; ++i) {
+    if (state.Digital(i) == held[static_cast<size_t>(i)]) continue;
+    state.SetDigital(i, held[static_cast<size_t>(i)]);
+    changed = true;
+  }
+  return changed;
+}
+
 } // namespace
+
+bool HatHolds(uint32_t pov, THatDirection direction) noexcept {
+  if (pov >= 36000) return false; // centred, or nothing a hat reports
+  switch (direction) {
+  case THatDirection::Up: return pov <= 4500 || pov >= 31500;
+  case THatDirection::Right: return pov >= 4500 && pov <= 13500;
+  case THatDirection::Down: return pov >= 13500 && pov <= 22500;
+  case THatDirection::Left: return pov >= 22500 && pov <= 31500;
+  }
+  return false;
+}
 
 int32_t ButtonIndexOfMask(uint32_t mask) noexcept {
   if (mask == 0) return 0;
@@ -142,6 +202,8 @@ void RunRelayPhase(TzrvMapping& mapping, TJoystick& joystick, std::vector<uint32
       }
     }
   }
+
+  if (ButtonPass(mapping, joystick, state)) changed = true;
 
   if (changed) send();
 }

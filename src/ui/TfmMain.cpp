@@ -15,7 +15,7 @@ namespace zorvan {
 namespace {
 
 constexpr int kRows = 8;
-constexpr uint16_t kVirtualJoystickManufacturer = 57005; // 0xDEAD
+constexpr uint16_t kVirtualJoystickManufacturer = VirtualJoyProtocol::kVendor;
 constexpr int kClearTagBase = 10;
 
 int TagOf(const QObject* object) {
@@ -397,6 +397,15 @@ TzrvSwitchRec& TfmMain::FindOrAddSwitch(const QString& labelText, int32_t joysti
 }
 
 // ---- General settings, as the settings code sees them
+
+void TfmMain::SetDeviceOptions(const VirtualJoyOptions& options) {
+  FDeviceOptions = options;
+  // Only a change reaches the device: the default needs no request, and a device told its
+  // shape again would be re-created for nothing.
+  if (FDeviceOptions == deviceHas_) return;
+  SendVirtualOptions(platform_.devices, FDeviceOptions, FDevice);
+  deviceHas_ = FDeviceOptions;
+}
 
 void TfmMain::SetPollInterval(int32_t value) { ui_->sePollInterval->SetValue(value); }
 int32_t TfmMain::PollInterval() { return ui_->sePollInterval->Value(); }

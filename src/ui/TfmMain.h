@@ -81,6 +81,8 @@ public:
   bool FScanning = false;
   int32_t FScanJoy = 0;
   int32_t FScanRow = 0;
+  // The Linux virtual joystick's hat mode and axes, as last loaded or chosen.
+  VirtualJoyOptions FDeviceOptions;
 
 private:
   RelayValues FDerived; // the three values below, as the settings and the relay take them
@@ -108,6 +110,8 @@ private:
   std::string IndicationStepText() override;
   bool Active() override { return FActive; }
   void ToggleActive() override { pbActiveClick(nullptr); }
+  void SetDeviceOptions(const VirtualJoyOptions& options) override;
+  VirtualJoyOptions DeviceOptions() override { return FDeviceOptions; }
 
   // RelayNotices, shown in the rows' On boxes.
   void MemberOff(int row) override;
@@ -127,6 +131,7 @@ private:
   std::unique_ptr<ErrorPresenter> ownPresenter_;
   ErrorReport report_;
   std::function<void()> send_; // made once: the relay phase must not allocate
+  VirtualJoyOptions deviceHas_; // what the device was last told; a new device has the default
   bool centred_ = false;
   PaintPacer paintPacer_;
 };
