@@ -8,7 +8,6 @@
 #include <QShowEvent>
 
 #include <array>
-#include <charconv>
 
 namespace zorvan {
 
@@ -36,7 +35,7 @@ void SelectItem(QComboBox* list, int64_t index) {
   list->setCurrentIndex(index >= 0 && index < list->count() ? static_cast<int>(index) : -1);
 }
 
-QString ButtonText(int32_t button) { return QString::asprintf("Btn%.2d", button); }
+QString ButtonText(int32_t button) { return QString::fromStdString(SwitchText(button)); }
 
 // Capability values are unsigned words; the gauges hold signed ones.
 int32_t AsInt(uint32_t value) { return static_cast<int32_t>(value); }
@@ -180,29 +179,37 @@ void TfmMain::LoadSettings() {
 }
 
 void TfmMain::StoreIntoRows() {
-  // A record or member that names no row (a hand-edited file) is passed over: it must not
-  // reach another row's controls.
-  const auto inRows = [](int32_t row) { return row >= 0 && row < kRows; };
-  for (int32_t i = 0; i < FMapping->MapCount(); ++i) {
-    const TzrvMapRec& rec = FMapping->GetMap(i);
-    if (!inRows(rec.TargetAxis)) continue;
-    Row<QCheckBox>(rkOn, rec.TargetAxis)->setChecked(rec.On);
-    SelectItem(Row<QComboBox>(rkSourceJoy, rec.TargetAxis), rec.SourceJoy);
-    SelectItem(Row<QComboBox>(rkSourceAxis, rec.TargetAxis), rec.SourceAxis);
-    Row<QCheckBox>(rkInvert, rec.TargetAxis)->setChecked(rec.Invert);
+  MappingRows rows = ReadRows();
+  zorvan::StoreIntoRows(*FMapping, rows);
+  ShowRows(rows);
+}
+
+MappingRows TfmMain::ReadRows() const {
+  MappingRows rows;
+  for (int r = 0; r < kRows; ++r) {
+    MappingRow& row = rows.rows[static_cast<size_t>(r)];
+    const auto* on = Row<QCheckBox>(rkOn, r);
+    row.onChecked = on->isChecked();
+    row.onEnabled = on->isEnabled();
+    row.sourceJoy = Row<QComboBox>(rkSourceJoy, r)->currentIndex();
+    row.sourceAxis = Row<QComboBox>(rkSourceAxis, r)->currentIndex();
+    row.invert = Row<QCheckBox>(rkInvert, r)->isChecked();
+    row.switchText = Row<QLabel>(rkSwitch, r)->text().toStdString();
   }
-  for (int32_t g = 0; g < FMapping->SwitchCount(); ++g) {
-    const TzrvSwitchRec& group = FMapping->GetSwitch(g);
-    for (size_t j = 0; j < group.Members.size(); ++j) {
-      const int32_t position = group.Members[j];
-      if (position < 0 || position >= FMapping->MapCount()) continue;
-      const int32_t row = FMapping->GetMap(position).TargetAxis;
-      if (!inRows(row)) continue;
-      Row<QLabel>(rkSwitch, row)->setText(ButtonText(group.Button));
-      auto* on = Row<QCheckBox>(rkOn, row);
-      on->setChecked(j == 0);
-      on->setEnabled(false);
-    }
+  rows.targetJoy = ui_->cbJoyListTarget->currentIndex();
+  return rows;
+}
+
+void TfmMain::ShowRows(const MappingRows& rows) {
+  for (int r = 0; r < kRows; ++r) {
+    const MappingRow& row = rows.rows[static_cast<size_t>(r)];
+    auto* on = Row<QCheckBox>(rkOn, r);
+    on->setChecked(row.onChecked);
+    on->setEnabled(row.onEnabled);
+    SelectItem(Row<QComboBox>(rkSourceJoy, r), row.sourceJoy);
+    SelectItem(Row<QComboBox>(rkSourceAxis, r), row.sourceAxis);
+    Row<QCheckBox>(rkInvert, r)->setChecked(row.invert);
+    Row<QLabel>(rkSwitch, r)->setText(QString::fromStdString(row.switchText));
   }
 }
 
@@ -346,54 +353,12 @@ void TfmMain::LearningPhase() {
 void TfmMain::Button1Click(QObject*) { SaveSettings(); }
 
 void TfmMain::SaveSettings() {
-  FMapping->Clear();
-  int32_t mapped = 0;
-  for (int row = 0; row < kRows; ++row)
-    if (Row<QComboBox>(rkSourceAxis, row)->currentIndex() != -1) ++mapped;
-  FMapping->SetMapCount(mapped);
-
-  int32_t j = 0;
-  for (int row = 0; row < kRows; ++row) {
-    const int axis = Row<QComboBox>(rkSourceAxis, row)->currentIndex();
-    if (axis == -1) continue;
-    TzrvMapRec& rec = FMapping->GetMap(j);
-    rec.Index = j;
-    rec.SourceJoy = Row<QComboBox>(rkSourceJoy, row)->currentIndex();
-    rec.SourceAxis = axis;
-    rec.TargetJoy = ui_->cbJoyListTarget->currentIndex();
-    rec.TargetAxis = row;
-    rec.Invert = Row<QCheckBox>(rkInvert, row)->isChecked();
-    // A disabled box belongs to a switch group, whose members all start off.
-    const auto* on = Row<QCheckBox>(rkOn, row);
-    if (on->isEnabled()) rec.On = on->isChecked();
-    const QString label = Row<QLabel>(rkSwitch, row)->text();
-    if (!label.isEmpty()) FindOrAddSwitch(label, rec.SourceJoy).Members.push_back(j);
-    ++j;
-  }
-  FMapping->MapSort();
-  FMapping->SwSort();
-
+  RowsIntoStore(ReadRows(), *FMapping);
   SaveSettingsFile(SettingsPath(), platform_.decimalSeparator, *FMapping, *this, FDerived);
 }
 
 TzrvSwitchRec& TfmMain::FindOrAddSwitch(const QString& labelText, int32_t joystickId) {
-  // The two characters after "Btn"; the program writes them, so they always form a number.
-  const QByteArray digits = labelText.mid(3, 2).toLatin1();
-  int32_t button = 0;
-  const auto [end, ec] = std::from_chars(digits.constData(), digits.constData() + digits.size(), button);
-  if (ec != std::errc() || end != digits.constData() + digits.size())
-    throw EConvertError("'" + digits.toStdString() + "' is not a valid integer value");
-
-  for (int32_t i = 0; i < FMapping->SwitchCount(); ++i) {
-    TzrvSwitchRec& group = FMapping->GetSwitch(i);
-    if (group.SourceJoy == joystickId && group.Button == button) return group;
-  }
-  FMapping->SetSwitchCount(FMapping->SwitchCount() + 1);
-  TzrvSwitchRec& group = FMapping->GetSwitch(FMapping->SwitchCount() - 1);
-  group.SourceJoy = joystickId;
-  group.Button = button;
-  group.Reserved = 0;
-  return group;
+  return zorvan::FindOrAddSwitch(*FMapping, labelText.toStdString(), joystickId);
 }
 
 // ---- General settings, as the settings code sees them

@@ -2,6 +2,7 @@
 // The main window: the status area, the eight mapping rows, the general settings, and the
 // tick that shows the chosen joystick, completes button learning and runs the relay.
 #include "ErrorReport.h"
+#include "MappingRows.h"
 #include "PaintPacer.h"
 #include "Platform.h"
 #include "RelayPhase.h"
@@ -124,6 +125,9 @@ private:
   void LearningPhase();
   void SendState();
   void StoreIntoRows();
+  // The rows' controls as plain values, and back.
+  MappingRows ReadRows() const;
+  void ShowRows(const MappingRows& rows);
   std::string SettingsPath() const;
 
   Platform& platform_;

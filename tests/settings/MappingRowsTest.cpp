@@ -1,0 +1,157 @@
+// The rows as plain values: the rebuild of the store from them, and their display of a store.
+#include "Exception.h"
+#include "MappingRows.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace zorvan {
+namespace {
+
+// A mapped row: source joystick and axis, optionally inverted, on, or grouped by a button.
+MappingRow Mapped(int32_t joy, int32_t axis, bool invert = false, bool on = false,
+                  const char* button = "") {
+  MappingRow row;
+  row.sourceJoy = joy;
+  row.sourceAxis = axis;
+  row.invert = invert;
+  row.onChecked = on;
+  row.switchText = button;
+  row.onEnabled = *button == 0;
+  return row;
+}
+
+struct Persisted {
+  int32_t index, sourceJoy, sourceAxis, targetJoy, targetAxis;
+  bool invert, on;
+  bool operator==(const Persisted&) const = default;
+};
+
+std::vector<Persisted> RecordsOf(TzrvMapping& m) {
+  std::vector<Persisted> out;
+  for (int32_t i = 0; i < m.MapCount(); ++i) {
+    const TzrvMapRec& r = m.GetMap(i);
+    out.push_back({r.Index, r.SourceJoy, r.SourceAxis, r.TargetJoy, r.TargetAxis, r.Invert, r.On});
+  }
+  return out;
+}
+
+TEST(MappingRowsTest, RebuildMakesOneRecordPerMappedRowAndGroupsByJoystickAndButton) {
+  MappingRows rows;
+  rows.targetJoy = 2;
+  rows.rows[0] = Mapped(1, 0, false, true, "Btn03"); // a disabled box's check is not kept
+  rows.rows[1] = Mapped(0, 1, true, true);
+  rows.rows[2] = Mapped(0, 2, false, false, "Btn03");
+  rows.rows[3].sourceJoy = 2; // no source axis: no record
+  rows.rows[5] = Mapped(1, 5, false, false, "Btn03");
+  rows.rows[6] = Mapped(-1, -1, false, false, "Btn07"); // a button without an axis joins nothing
+  rows.rows[7] = Mapped(-1, 4);
+
+  TzrvMapping store;
+  store.SetMapCount(3); // whatever was there goes
+  RowsIntoStore(rows, store);
+
+  EXPECT_EQ(RecordsOf(store), (std::vector<Persisted>{{0, 1, 0, 2, 0, false, false},
+                                                      {1, 0, 1, 2, 1, true, true},
+                                                      {2, 0, 2, 2, 2, false, false},
+                                                      {3, 1, 5, 2, 5, false, false},
+                                                      {4, -1, 4, 2, 7, false, false}}));
+  ASSERT_EQ(store.SwitchCount(), 2);
+  EXPECT_EQ(store.GetSwitch(0).SourceJoy, 1);
+  EXPECT_EQ(store.GetSwitch(0).Button, 3);
+  EXPECT_EQ(store.GetSwitch(0).Members, std::vector<int32_t>({0, 3}));
+  EXPECT_EQ(store.GetSwitch(1).SourceJoy, 0);
+  EXPECT_EQ(store.GetSwitch(1).Button, 3);
+  EXPECT_EQ(store.GetSwitch(1).Members, std::vector<int32_t>({2}));
+  EXPECT_EQ(store.GetSortedMapP(0).SourceJoy, -1) << "both views are sorted";
+  EXPECT_EQ(store.GetSortedSwP(0).SourceJoy, 0);
+
+  RowsIntoStore(MappingRows{}, store);
+  EXPECT_EQ(store.MapCount(), 0);
+  EXPECT_EQ(store.SwitchCount(), 0);
+}
+
+TEST(MappingRowsTest, FindOrAddSwitchReadsTheTwoCharactersAfterBtn) {
+  TzrvMapping store;
+  EXPECT_EQ(FindOrAddSwitch(store, "Btn04", 1).Button, 4);
+  EXPECT_EQ(&FindOrAddSwitch(store, "Btn04", 1), &store.GetSwitch(0)) << "found, not added";
+  EXPECT_EQ(FindOrAddSwitch(store, "Btn123", 1).Button, 12) << "three digits keep two";
+  EXPECT_EQ(FindOrAddSwitch(store, "Btn04", 0).SourceJoy, 0);
+  EXPECT_EQ(store.SwitchCount(), 3);
+  EXPECT_THROW(FindOrAddSwitch(store, "Btn", 0), EConvertError);
+}
+
+TEST(MappingRowsTest, StoreShowsInTheRowsItNamesAndTheLaterEntryWins) {
+  TzrvMapping store;
+  store.SetMapCount(5);
+  const struct {
+    int32_t joy, axis, target;
+    bool invert, on;
+  } recs[] = {{1, 0, 3, false, true},
+              {1, 1, 0, true, true},
+              {2, 2, 6, false, false},
+              {4, 5, 1, false, true},
+              {3, 4, 1, true, false}}; // names row 1 again: its values stay
+  for (int32_t i = 0; i < 5; ++i) {
+    TzrvMapRec& r = store.GetMap(i);
+    r.Index = i;
+    r.SourceJoy = recs[i].joy;
+    r.SourceAxis = recs[i].axis;
+    r.TargetAxis = recs[i].target;
+    r.Invert = recs[i].invert;
+    r.On = recs[i].on;
+  }
+  store.SetSwitchCount(1);
+  store.GetSwitch(0).Button = 5;
+  store.GetSwitch(0).Members = {0, 1, 2};
+
+  MappingRows rows;
+  rows.rows[4] = Mapped(7, 2, true, true); // named by nothing: kept
+  const MappingRow untouched = rows.rows[4];
+  StoreIntoRows(store, rows);
+
+  EXPECT_EQ(rows.rows[3], Mapped(1, 0, false, true, "Btn05")) << "the first member shows on";
+  EXPECT_EQ(rows.rows[0], Mapped(1, 1, true, false, "Btn05"));
+  EXPECT_EQ(rows.rows[6], Mapped(2, 2, false, false, "Btn05"));
+  EXPECT_EQ(rows.rows[1], Mapped(3, 4, true, false));
+  EXPECT_EQ(rows.rows[4], untouched);
+  EXPECT_EQ(rows.rows[2], MappingRow{});
+}
+
+TEST(MappingRowsTest, EntriesThatNameNoRowReachNoRow) {
+  TzrvMapping store;
+  store.SetMapCount(2);
+  store.GetMap(0).TargetAxis = 8;
+  store.GetMap(0).SourceAxis = 3;
+  store.GetMap(1).TargetAxis = -1;
+  store.SetSwitchCount(1);
+  store.GetSwitch(0).Members = {0, 1, 7};
+  MappingRows rows;
+  StoreIntoRows(store, rows);
+  EXPECT_EQ(rows, MappingRows{});
+}
+
+TEST(MappingRowsTest, RowsShownFromAStoreRebuildTheSameStore) {
+  MappingRows rows;
+  rows.targetJoy = 2;
+  rows.rows[0] = Mapped(1, 0, false, true);
+  rows.rows[1] = Mapped(1, 1, true, true);
+  rows.rows[3] = Mapped(1, 3, false, false, "Btn04");
+  rows.rows[4] = Mapped(1, 3, false, false, "Btn04");
+  TzrvMapping store;
+  RowsIntoStore(rows, store);
+
+  MappingRows shown;
+  StoreIntoRows(store, shown);
+  shown.targetJoy = 2;
+  TzrvMapping again;
+  RowsIntoStore(shown, again);
+  EXPECT_EQ(RecordsOf(again), RecordsOf(store));
+  ASSERT_EQ(again.SwitchCount(), 1);
+  EXPECT_EQ(again.GetSwitch(0).Members, store.GetSwitch(0).Members);
+  EXPECT_EQ(again.GetSwitch(0).Button, 4);
+}
+
+} // namespace
+} // namespace zorvan
