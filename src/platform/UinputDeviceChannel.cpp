@@ -99,8 +99,7 @@ void UinputDeviceChannel::DestroyDevice() {
 }
 
 bool UinputDeviceChannel::SetOptions(const VirtualJoyOptions& options) {
-  const bool sameShape = options.hatMode == options_.hatMode &&
-                         options.DeclaredAxes() == options_.DeclaredAxes();
+  const bool sameShape = options.SameShape(options_);
   options_ = options;
   if (sameShape && uidev_ != nullptr) return true;
   // What a device declares is fixed at its creation; a new shape needs a new device.

@@ -65,6 +65,10 @@ struct VirtualJoyOptions {
 
   uint8_t DeclaredAxes() const noexcept { return static_cast<uint8_t>(axes | kAlwaysDeclared); }
   bool IsDefault() const noexcept { return !hatMode && DeclaredAxes() == kAllAxes; }
+  // Whether a device of these options declares the same codes as one of the others.
+  bool SameShape(const VirtualJoyOptions& other) const noexcept {
+    return hatMode == other.hatMode && DeclaredAxes() == other.DeclaredAxes();
+  }
   bool operator==(const VirtualJoyOptions&) const = default;
 };
 

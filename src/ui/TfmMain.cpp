@@ -3,6 +3,7 @@
 #include "ui_TfmMain.h"
 
 #include "Exception.h"
+#include "TfmButtons.h"
 
 #include <QScreen>
 #include <QShowEvent>
@@ -66,6 +67,7 @@ TfmMain::TfmMain(Platform& platform, ErrorPresenter* presenter, QWidget* parent)
   ui_->setupUi(this);
   Timer1.setTimerType(Qt::PreciseTimer);
   Timer1.setInterval(100);
+  buttons_ = new TfmButtons(this);
   BindHandlers();
   Guarded([this] { FormCreate(this); });
   ui_->cbJoyListSource->setFocus();
@@ -93,6 +95,13 @@ void TfmMain::BindHandlers() {
           [this] { Guarded([this] { cbJoyListSourceChange(ui_->cbJoyListTarget); }); });
   connect(ui_->pbActive, &QPushButton::clicked, this,
           [this] { Guarded([this] { pbActiveClick(ui_->pbActive); }); });
+  connect(ui_->pbButtons, &QPushButton::clicked, this,
+          [this] { Guarded([this] { pbButtonsClick(ui_->pbButtons); }); });
+  // The button map and the device's options take effect as they are edited.
+  connect(buttons_, &TfmButtons::rowsEdited, this,
+          [this] { Guarded([this] { ButtonRowsIntoStore(buttons_->Rows(), *FMapping); }); });
+  connect(buttons_, &TfmButtons::deviceOptionsEdited, this,
+          [this] { Guarded([this] { SetDeviceOptions(buttons_->Rows().device); }); });
   connect(ui_->Button1, &QPushButton::clicked, this,
           [this] { Guarded([this] { Button1Click(ui_->Button1); }); });
   for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
@@ -155,6 +164,10 @@ void TfmMain::FormCreate(QObject*) {
     if (present) FPrevButtons[n] = Joystick1.PressedButtons();
   }
 
+  QStringList joysticks;
+  for (int i = 0; i < ui_->cbJoyListSource->count(); ++i) joysticks << ui_->cbJoyListSource->itemText(i);
+  buttons_->SetJoystickItems(joysticks);
+
   LoadSettings();
 
   if (ui_->cbJoyListSource->count() == 0) return;
@@ -176,6 +189,14 @@ std::string TfmMain::SettingsPath() const { return SettingsPathFor(platform_.exe
 void TfmMain::LoadSettings() {
   LoadSettingsFile(SettingsPath(), platform_.decimalSeparator, *FMapping, *this, FDerived);
   StoreIntoRows();
+  StoreIntoButtonRows();
+}
+
+void TfmMain::StoreIntoButtonRows() {
+  ButtonRows rows;
+  zorvan::StoreIntoButtonRows(*FMapping, rows);
+  rows.device = FDeviceOptions;
+  buttons_->ShowRows(rows);
 }
 
 void TfmMain::StoreIntoRows() {
@@ -296,6 +317,7 @@ void TfmMain::Timer1Timer(QObject*) {
   try {
     StatusPhase();
     LearningPhase();
+    ButtonLearningPhase();
     if (FActive && FMapping)
       RunRelayPhase(*FMapping, Joystick1, FPrevButtons, FDerived, FState, send_, *this);
     report_.TickClean();
@@ -304,7 +326,29 @@ void TfmMain::Timer1Timer(QObject*) {
   } catch (...) {
     report_.TickFailed("Unexpected failure");
   }
+  ShowHeldButtons();
   paintPacer_.PaintIfDue();
+}
+
+void TfmMain::pbButtonsClick(QObject*) {
+  buttons_->show();
+  buttons_->raise();
+  buttons_->activateWindow();
+}
+
+void TfmMain::ButtonLearningPhase() {
+  if (!buttons_->Scanning()) return;
+  const int32_t id = buttons_->ScanJoy();
+  if (id != Joystick1.Controller()) Joystick1.SetController(id);
+  // As for the axis rows: a joystick that cannot be read is waited for silently.
+  if (!Joystick1.IsPresent(id)) return;
+  const uint32_t buttons = Joystick1.PressedButtons();
+  const int32_t item = LearnedButtonSource(buttons, Joystick1.POV());
+  if (item >= 0) buttons_->Learned(item);
+}
+
+void TfmMain::ShowHeldButtons() {
+  for (int i = 0; i < kButtonRowCount; ++i) buttons_->ShowHeld(i, FState.Digital(i));
 }
 
 void TfmMain::SendState() { SendVirtualState(platform_.devices, FState, FDevice, FBytesReturned); }
@@ -354,6 +398,7 @@ void TfmMain::Button1Click(QObject*) { SaveSettings(); }
 
 void TfmMain::SaveSettings() {
   RowsIntoStore(ReadRows(), *FMapping);
+  ButtonRowsIntoStore(buttons_->Rows(), *FMapping);
   SaveSettingsFile(SettingsPath(), platform_.decimalSeparator, *FMapping, *this, FDerived);
 }
 
@@ -367,7 +412,7 @@ void TfmMain::SetDeviceOptions(const VirtualJoyOptions& options) {
   FDeviceOptions = options;
   // Only a change reaches the device: the default needs no request, and a device told its
   // shape again would be re-created for nothing.
-  if (FDeviceOptions == deviceHas_) return;
+  if (FDeviceOptions.SameShape(deviceHas_)) return;
   SendVirtualOptions(platform_.devices, FDeviceOptions, FDevice);
   deviceHas_ = FDeviceOptions;
 }

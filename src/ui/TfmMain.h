@@ -22,6 +22,10 @@
 
 class QComboBox;
 
+namespace zorvan {
+class TfmButtons;
+}
+
 namespace Ui {
 class TfmMain;
 }
@@ -63,6 +67,8 @@ public:
   void pbScanClick(QObject* Sender);
   // The tick guards itself: a failure ends the tick and is reported without blocking.
   void Timer1Timer(QObject* Sender);
+  // Shows the button page (the virtual joystick's buttons, hat mode and axes).
+  void pbButtonsClick(QObject* Sender);
 
   void ShowSourceCaps();
   void LoadSettings();
@@ -70,6 +76,7 @@ public:
   TzrvSwitchRec& FindOrAddSwitch(const QString& labelText, int32_t joystickId);
 
   Ui::TfmMain& Controls() noexcept { return *ui_; }
+  TfmButtons& ButtonPage() noexcept { return *buttons_; }
   ErrorReport& Report() noexcept { return report_; }
 
   // Run-time state, in the order the program has always kept it.
@@ -124,6 +131,10 @@ private:
   void StatusPhase();
   void LearningPhase();
   void SendState();
+  // The button page's part of the tick: its learning, and its indicators of the virtual buttons.
+  void ButtonLearningPhase();
+  void ShowHeldButtons();
+  void StoreIntoButtonRows();
   void StoreIntoRows();
   // The rows' controls as plain values, and back.
   MappingRows ReadRows() const;
@@ -138,6 +149,7 @@ private:
   VirtualJoyOptions deviceHas_; // what the device was last told; a new device has the default
   bool centred_ = false;
   PaintPacer paintPacer_;
+  TfmButtons* buttons_ = nullptr; // a window of its own, owned as a child
 };
 
 } // namespace zorvan
