@@ -318,8 +318,13 @@ void TfmMain::Timer1Timer(QObject*) {
     StatusPhase();
     LearningPhase();
     ButtonLearningPhase();
-    if (FActive && FMapping)
-      RunRelayPhase(*FMapping, Joystick1, FPrevButtons, FDerived, FState, send_, *this);
+    if (FActive && FMapping) {
+      const uint32_t away =
+          RunRelayPhase(*FMapping, Joystick1, FPrevButtons, FDerived, FState, send_, *this);
+      // The others were relayed and sent; the away joystick is reported as a failed tick, so
+      // its message shows once and again only after a tick without it.
+      if (away != JOYERR_NOERROR) throw EJoystickError(away);
+    }
     report_.TickClean();
   } catch (const std::exception& e) {
     report_.TickFailed(e.what());

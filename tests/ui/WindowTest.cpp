@@ -404,6 +404,23 @@ TEST_F(WindowTest, RecurringTickFailureIsShownOnceUntilATickRunsClean) {
   EXPECT_EQ(presenter.boxes.size(), 4u);
 }
 
+TEST_F(WindowTest, AwayJoystickIsShownOnceWhileTheOtherKeepsRelaying) {
+  WriteSettings("[Main]\nActive=1\n[Mapping 0]\n"
+                "0=Joy01,Axs00,Joy02,Axs00,False,True\n"
+                "1=Joy02,Axs00,Joy02,Axs01,False,True\n");
+  Create();
+  joys.Unplug(1);
+  for (uint32_t x = 1000; x < 1005; ++x) {
+    joys.joys[2].pos.x = x;
+    Tick();
+    EXPECT_EQ(window->FState.Analog(1), static_cast<int32_t>(x));
+  }
+  EXPECT_EQ(channel.Sends().size(), 5u) << "every tick that moved joystick 2 was sent";
+  ASSERT_EQ(presenter.boxes.size(), 1u);
+  EXPECT_EQ(presenter.boxes[0].text, "The specified joystick is not connected to the system.");
+  EXPECT_FALSE(presenter.boxes[0].blocking);
+}
+
 TEST_F(WindowTest, TabFollowsTheColumns) {
   Create();
   window->show();
