@@ -61,11 +61,13 @@ bool HasPrefix(const std::string& field, const char* prefix) {
 constexpr const char* kHatDirectionWords[] = {"Up", "Right", "Down", "Left"};
 
 // "JoyNN,BtnNN" or "JoyNN,Pov00,Direction"; a button map is read whole or not at all.
-TzrvMapping::ButtonMap ReadButtonMap(TIniFile& ini, const std::string& section) {
+TzrvMapping::ButtonMap ReadButtonMap(TIniFile& ini, const std::string& section,
+                                     SettingsPlace* place) {
   TzrvMapping::ButtonMap map{};
   for (const std::string& entry : ini.ReadSectionValues(section)) {
     const size_t eq = entry.find('=');
     const std::string key = entry.substr(0, eq);
+    if (place) *place = {section, key};
     const auto number = ParseInteger(key);
     if (!number || *number < 0 || *number >= TzrvMapping::kVirtualButtons)
       throw EConvertError("'" + key + "' in [" + section + "] is not a virtual button (0 to 15)");
@@ -105,7 +107,10 @@ TzrvMapping::ButtonMap ReadButtonMap(TIniFile& ini, const std::string& section) 
 
 } // namespace
 
-void LoadFromIni(TzrvMapping& mapping, TIniFile& ini, int32_t section) {
+void LoadFromIni(TzrvMapping& mapping, TIniFile& ini, int32_t section, SettingsPlace* place) {
+  const auto at = [place](const std::string& sectionName, int32_t key) {
+    if (place) *place = {sectionName, std::to_string(key)};
+  };
   const char sep = ini.DecimalSeparator();
   const std::string mapSection = "Mapping " + std::to_string(section);
   const std::string swSection = "Switches " + std::to_string(section);
@@ -113,6 +118,7 @@ void LoadFromIni(TzrvMapping& mapping, TIniFile& ini, int32_t section) {
   const auto mapEntries = ByKey(ini.ReadSectionValues(mapSection));
   mapping.SetMapCount(static_cast<int32_t>(mapEntries.size()));
   for (int32_t i = 0; i < mapping.MapCount(); ++i) {
+    at(mapSection, i);
     const Fields f(ValueOf(mapEntries, i));
     TzrvMapRec& rec = mapping.GetMap(i);
     rec.Index = i;
@@ -132,6 +138,7 @@ void LoadFromIni(TzrvMapping& mapping, TIniFile& ini, int32_t section) {
   const auto swEntries = ByKey(ini.ReadSectionValues(swSection));
   mapping.SetSwitchCount(static_cast<int32_t>(swEntries.size()));
   for (int32_t i = 0; i < mapping.SwitchCount(); ++i) {
+    at(swSection, i);
     const Fields f(ValueOf(swEntries, i));
     TzrvSwitchRec& group = mapping.GetSwitch(i);
     group.SourceJoy = ReadTwoCharNumber(f[0]);
@@ -153,8 +160,9 @@ void LoadFromIni(TzrvMapping& mapping, TIniFile& ini, int32_t section) {
     }
   }
 
-  mapping.Buttons() = ReadButtonMap(ini, "Buttons " + std::to_string(section));
+  mapping.Buttons() = ReadButtonMap(ini, "Buttons " + std::to_string(section), place);
 
+  if (place) *place = {};
   mapping.MapSort();
   mapping.SwSort();
 }

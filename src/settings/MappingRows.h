@@ -4,6 +4,7 @@
 // only moves these values into and out of its controls.
 #include "UzrvMapping.h"
 #include "VirtualJoyProtocol.h"
+#include "VirtualJoy.h"
 
 #include <array>
 #include <cstdint>
@@ -78,8 +79,33 @@ void ButtonRowsIntoStore(const ButtonRows& rows, TzrvMapping& mapping);
 // The button map shown in the rows (every row is rewritten).
 void StoreIntoButtonRows(const TzrvMapping& mapping, ButtonRows& rows);
 
+// What of the page a save keeps: a row without a joystick or a source holds nothing, and the
+// axes as the device declares them.
+ButtonRows SavedPartOf(const ButtonRows& rows);
+
 // The source item a reading names for learning: the lowest button held, else a direction the
 // hat holds (up, right, down, left in that order); -1 while nothing is held.
 int32_t LearnedButtonSource(uint32_t buttons, uint32_t pov);
+// The persisted content of the rows, as a save would write it: rows without a source axis
+// hold nothing, a grouped row's check mark is not kept, and the target counts only when a row
+// is mapped. Two rows values that differ only elsewhere save the same file.
+MappingRows SavedPartOf(const MappingRows& rows);
+
+// Virtual axes that a record has had since the relay was last switched on, one bit per slot.
+using HeldSlots = uint8_t;
+
+// Carries the relay's run-time state from the store in force (previous) into one just rebuilt
+// from the rows (fresh), so that an edit of one row leaves the others running as they were:
+// - a record whose row kept its source (joystick, axis, inversion) keeps AwaitPickup,
+//   IndicationLeft and LastValue;
+// - while the relay is on, a record that takes a virtual axis over (a changed source, or a row
+//   switched on) on a slot that a record has had waits for pickup at the value that axis holds
+//   now (output), so the axis does not jump;
+// - a switch group with the same joystick and button keeps its live member while that row is
+//   still a member; the member stays on (with pickup when its source changed), Current follows
+//   it. Otherwise the group starts as a save leaves it: every member off, Current 0.
+// held gathers the slots of previous while the relay is on and is emptied while it is off.
+void CarryRunState(TzrvMapping& fresh, TzrvMapping& previous, const TVirtualJoyState& output,
+                   bool relayOn, HeldSlots& held);
 
 } // namespace zorvan

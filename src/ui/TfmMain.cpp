@@ -5,6 +5,8 @@
 #include "Exception.h"
 #include "TfmButtons.h"
 
+#include <QCloseEvent>
+#include <QMessageBox>
 #include <QScreen>
 #include <QShowEvent>
 
@@ -65,11 +67,15 @@ TfmMain::TfmMain(Platform& platform, ErrorPresenter* presenter, QWidget* parent)
                               QStringLiteral("Liberation Sans Narrow"),
                               QStringLiteral("DejaVu Sans Condensed")});
   ui_->setupUi(this);
+  title_ = windowTitle();
   Timer1.setTimerType(Qt::PreciseTimer);
   Timer1.setInterval(100);
   buttons_ = new TfmButtons(this);
   BindHandlers();
+  BindEdits();
   Guarded([this] { FormCreate(this); });
+  MarkSaved();
+  tracking_ = true;
   ui_->cbJoyListSource->setFocus();
 }
 
@@ -98,10 +104,18 @@ void TfmMain::BindHandlers() {
   connect(ui_->pbButtons, &QPushButton::clicked, this,
           [this] { Guarded([this] { pbButtonsClick(ui_->pbButtons); }); });
   // The button map and the device's options take effect as they are edited.
-  connect(buttons_, &TfmButtons::rowsEdited, this,
-          [this] { Guarded([this] { ButtonRowsIntoStore(buttons_->Rows(), *FMapping); }); });
-  connect(buttons_, &TfmButtons::deviceOptionsEdited, this,
-          [this] { Guarded([this] { SetDeviceOptions(buttons_->Rows().device); }); });
+  connect(buttons_, &TfmButtons::rowsEdited, this, [this] {
+    Guarded([this] {
+      if (FMapping) ButtonRowsIntoStore(buttons_->Rows(), *FMapping);
+      UpdateUnsavedMark();
+    });
+  });
+  connect(buttons_, &TfmButtons::deviceOptionsEdited, this, [this] {
+    Guarded([this] {
+      SetDeviceOptions(buttons_->Rows().device);
+      UpdateUnsavedMark();
+    });
+  });
   connect(ui_->Button1, &QPushButton::clicked, this,
           [this] { Guarded([this] { Button1Click(ui_->Button1); }); });
   for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
@@ -187,7 +201,17 @@ void TfmMain::FormDestroy(QObject*) {
 std::string TfmMain::SettingsPath() const { return SettingsPathFor(platform_.executablePath); }
 
 void TfmMain::LoadSettings() {
-  LoadSettingsFile(SettingsPath(), platform_.decimalSeparator, *FMapping, *this, FDerived);
+  SettingsPlace place;
+  try {
+    LoadSettingsFile(SettingsPath(), platform_.decimalSeparator, *FMapping, *this, FDerived,
+                     &place);
+  } catch (const std::exception& e) {
+    // The window now shows none of the file; a save would replace it with that.
+    loadFailed_ = true;
+    std::string where = "Settings file " + SettingsPath();
+    if (!place.section.empty()) where += ", section [" + place.section + "], key " + place.key;
+    throw Exception(WithFullStop(e.what()) + "\n" + where);
+  }
   StoreIntoRows();
   StoreIntoButtonRows();
 }
@@ -360,9 +384,16 @@ void TfmMain::SendState() { SendVirtualState(platform_.devices, FState, FDevice,
 
 // ---- Row commands and saving
 
+void TfmMain::ScanCaption(int row, const char* caption) {
+  if (row < 0 || row >= kRows) return;
+  if (auto* scan = Row<QAbstractButton>(rkScan, row)) scan->setText(QString::fromLatin1(caption));
+}
+
 void TfmMain::pbClearClick(QObject* Sender) {
   const int row = TagOf(Sender) - kClearTagBase;
   if (row < 0 || row >= kRows) return;
+  // Learning armed for another row ends here too; its button must not go on saying "Press".
+  if (FScanning) ScanCaption(FScanRow, "Scan");
   auto* on = Row<QCheckBox>(rkOn, row);
   on->setChecked(false);
   on->setEnabled(true);
@@ -372,11 +403,13 @@ void TfmMain::pbClearClick(QObject* Sender) {
   Row<QLabel>(rkSwitch, row)->clear();
   Row<QAbstractButton>(rkScan, row)->setText(QStringLiteral("Scan"));
   FScanning = false;
+  RowsEdited();
 }
 
 void TfmMain::pbScanClick(QObject* Sender) {
   const int row = TagOf(Sender) - (100 + 10 * rkScan);
   if (row < 0 || row >= kRows) return;
+  if (FScanning && FScanRow != row) ScanCaption(FScanRow, "Scan");
   Row<QAbstractButton>(rkScan, row)->setText(QStringLiteral("Press"));
   FScanning = true;
   FScanRow = row;
@@ -389,7 +422,15 @@ void TfmMain::LearningPhase() {
   // A watched joystick that cannot be read (no selection, or not connected) is waited for
   // silently: failing here would also skip the relay in every tick while learning is armed.
   if (!Joystick1.IsPresent(FScanJoy)) return;
-  const uint32_t mask = Joystick1.PressedButtons();
+  uint32_t mask = 0;
+  try {
+    mask = Joystick1.PressedButtons();
+  } catch (...) {
+    // The tick reports the failure; learning ends with it rather than fail every tick.
+    FScanning = false;
+    ScanCaption(FScanRow, "Scan");
+    throw;
+  }
   if (mask == 0) return;
   Row<QLabel>(rkSwitch, FScanRow)->setText(ButtonText(ButtonIndexOfMask(mask)));
   Row<QAbstractButton>(rkScan, FScanRow)->setText(QStringLiteral("Scan"));
@@ -397,14 +438,111 @@ void TfmMain::LearningPhase() {
   on->setChecked(false);
   on->setEnabled(false);
   FScanning = false;
+  RowsEdited();
 }
 
 void TfmMain::Button1Click(QObject*) { SaveSettings(); }
 
 void TfmMain::SaveSettings() {
-  RowsIntoStore(ReadRows(), *FMapping);
-  ButtonRowsIntoStore(buttons_->Rows(), *FMapping);
-  SaveSettingsFile(SettingsPath(), platform_.decimalSeparator, *FMapping, *this, FDerived);
+  const MappingRows rows = ReadRows();
+  RebuildLiveStore(rows);
+  // The file gets the rows as a save has always written them: a group's members start off.
+  TzrvMapping written;
+  RowsIntoStore(rows, written);
+  ButtonRowsIntoStore(buttons_->Rows(), written);
+  const std::string path = SettingsPath();
+  const std::string backup = loadFailed_ ? BackUpSettingsFile(path) : std::string();
+  SaveSettingsFile(path, platform_.decimalSeparator, written, *this, FDerived);
+  loadFailed_ = false;
+  MarkSaved();
+  if (!backup.empty())
+    report_.Inform("The settings file could not be read at start-up, so the file as it was "
+                   "before this save is kept in " +
+                   backup + ".");
+}
+
+void TfmMain::RebuildLiveStore(const MappingRows& rows) {
+  auto fresh = std::make_unique<TzrvMapping>();
+  RowsIntoStore(rows, *fresh);
+  ButtonRowsIntoStore(buttons_->Rows(), *fresh);
+  if (FMapping) CarryRunState(*fresh, *FMapping, FState, FActive, heldSlots_);
+  FMapping = std::move(fresh);
+}
+
+void TfmMain::RowsEdited() {
+  if (!FMapping) return;
+  RebuildLiveStore(ReadRows());
+  UpdateUnsavedMark();
+}
+
+void TfmMain::BindEdits() {
+  const auto edited = [this] { Guarded([this] { RowsEdited(); }); };
+  for (int row = 0; row < kRows; ++row) {
+    for (const int kind : {rkSourceJoy, rkSourceAxis})
+      if (auto* list = Row<QComboBox>(kind, row)) connect(list, &QComboBox::activated, this, edited);
+    for (const int kind : {rkOn, rkInvert})
+      if (auto* box = Row<QCheckBox>(kind, row)) connect(box, &QCheckBox::clicked, this, edited);
+  }
+  connect(ui_->cbJoyListTarget, &QComboBox::activated, this, edited);
+  const auto mark = [this] { UpdateUnsavedMark(); };
+  for (TSpinEdit* spin : {ui_->sePollInterval, ui_->seSwitchThreshold, ui_->seIndicationCounter})
+    if (auto* text = spin->findChild<QLineEdit*>()) connect(text, &QLineEdit::textChanged, this, mark);
+  connect(ui_->eIndicationStep, &QLineEdit::textChanged, this, mark);
+}
+
+TfmMain::SavedContent TfmMain::CurrentContent() {
+  return {SavedPartOf(ReadRows()), SavedPartOf(buttons_->Rows()), PollInterval(), SwitchThreshold(), IndicationCounter(),
+          IndicationStepText()};
+}
+
+void TfmMain::MarkSaved() {
+  saved_ = CurrentContent();
+  UpdateUnsavedMark();
+}
+
+bool TfmMain::HasUnsavedChanges() { return tracking_ && !(CurrentContent() == saved_); }
+
+void TfmMain::UpdateUnsavedMark() {
+  setWindowTitle(HasUnsavedChanges() ? title_ + QStringLiteral(" *") : title_);
+}
+
+UnsavedAnswer TfmMain::AskUnsaved() {
+  if (unsavedQuestion_) return unsavedQuestion_();
+  QMessageBox box(QMessageBox::Question, QString::fromStdString(report_.Title()),
+                  QStringLiteral("The mappings or settings have changed since they were last "
+                                 "saved. Save them before closing?"),
+                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+  box.setDefaultButton(QMessageBox::Save);
+  box.setEscapeButton(QMessageBox::Cancel);
+  switch (box.exec()) {
+  case QMessageBox::Save: return UnsavedAnswer::Save;
+  case QMessageBox::Discard: return UnsavedAnswer::Discard;
+  default: return UnsavedAnswer::Cancel; // also when the loop was ended from outside
+  }
+}
+
+void TfmMain::closeEvent(QCloseEvent* event) {
+  if (!systemClose_ && HasUnsavedChanges()) {
+    switch (AskUnsaved()) {
+    case UnsavedAnswer::Cancel: event->ignore(); return;
+    case UnsavedAnswer::Discard: break;
+    case UnsavedAnswer::Save: {
+      bool saved = false;
+      Guarded([this, &saved] {
+        SaveSettings();
+        saved = true;
+      });
+      // The box said why; the window stays so that nothing is lost.
+      if (!saved) {
+        event->ignore();
+        return;
+      }
+      break;
+    }
+    }
+  }
+  report_.CloseBoxes();
+  QWidget::closeEvent(event);
 }
 
 TzrvSwitchRec& TfmMain::FindOrAddSwitch(const QString& labelText, int32_t joystickId) {
@@ -437,6 +575,8 @@ void TfmMain::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (centred_) return;
   centred_ = true;
+  // The controls have fixed places: a smaller window would hide rows and overlap the groups.
+  setFixedSize(size());
   if (const QScreen* screen = this->screen())
     move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
 }

@@ -111,14 +111,23 @@ TEST_F(ButtonPageTest, IndicatorsFollowTheVirtualButtonsAndOptionsReachTheDevice
 
 TEST_F(ButtonPageTest, SaveWritesTheButtonMapAndTheOptionsWithEverythingElse) {
   Create();
+  EXPECT_FALSE(window->HasUnsavedChanges());
+  page().SourceJoy(9)->setCurrentIndex(1); // a joystick alone maps nothing a save keeps
+  EXPECT_FALSE(window->HasUnsavedChanges());
+  page().HatMode()->click();
+  EXPECT_TRUE(window->HasUnsavedChanges()) << "the device's options are saved too";
+  page().HatMode()->click();
+  EXPECT_FALSE(window->HasUnsavedChanges());
   page().SourceJoy(0)->setCurrentIndex(2);
   page().Source(0)->setCurrentIndex(31);
   page().SourceJoy(12)->setCurrentIndex(0);
   page().Source(12)->setCurrentIndex(32);
   page().SourceJoy(5)->setCurrentIndex(3); // no source: maps nothing
   page().Axis(2)->click();
+  EXPECT_TRUE(window->HasUnsavedChanges());
   ui().Button1->click();
   ASSERT_TRUE(presenter.boxes.empty());
+  EXPECT_FALSE(window->HasUnsavedChanges());
   const std::string text = ReadSettings();
   EXPECT_NE(text.find("[Buttons 0]\n0=Joy02,Btn31\n12=Joy00,Pov00,Up\n"), std::string::npos) << text;
   EXPECT_NE(text.find("[Virtual Joystick]\nHatMode=0\nAxes=Axs00,Axs01,Axs03,Axs04,Axs05,Axs06,Axs07\n"),
