@@ -179,7 +179,8 @@ void TfmMain::FormCreate(QObject*) {
   }
 
   QStringList joysticks;
-  for (int i = 0; i < ui_->cbJoyListSource->count(); ++i) joysticks << ui_->cbJoyListSource->itemText(i);
+  for (int i = 0; i < ui_->cbJoyListSource->count(); ++i)
+    joysticks << ui_->cbJoyListSource->itemText(i);
   buttons_->SetJoystickItems(joysticks);
 
   LoadSettings();
@@ -491,8 +492,8 @@ void TfmMain::BindEdits() {
 }
 
 TfmMain::SavedContent TfmMain::CurrentContent() {
-  return {SavedPartOf(ReadRows()), SavedPartOf(buttons_->Rows()), PollInterval(), SwitchThreshold(), IndicationCounter(),
-          IndicationStepText()};
+  return {SavedPartOf(ReadRows()), SavedPartOf(buttons_->Rows()), PollInterval(),
+          SwitchThreshold(), IndicationCounter(), IndicationStepText()};
 }
 
 void TfmMain::MarkSaved() {
