@@ -2,6 +2,7 @@
 
 #include "Exception.h"
 #include "IniFile.h"
+#include "JoystickTable.h"
 #include "MappingIni.h"
 #include "TextFormats.h"
 
@@ -106,7 +107,7 @@ void LoadSettingsFile(const std::string& iniPath, char decimalSeparator, TzrvMap
 }
 
 void SaveSettingsFile(const std::string& iniPath, char decimalSeparator, TzrvMapping& mapping,
-                      GeneralControls& controls, RelayValues& derived) {
+                      GeneralControls& controls, RelayValues& derived, const JoyTable* joysticks) {
   TIniFile ini(iniPath, decimalSeparator);
   ini.WriteInteger(Main, "Ver", 1);
   ini.WriteBool(Main, "Active", controls.Active());
@@ -128,6 +129,7 @@ void SaveSettingsFile(const std::string& iniPath, char decimalSeparator, TzrvMap
 
   SaveToIni(mapping, ini, 0);
   WriteDeviceOptions(ini, controls.DeviceOptions());
+  if (joysticks != nullptr) WriteJoystickTable(ini, *joysticks);
   // Only a save that got this far changes the file, and then all of it at once.
   ini.UpdateFile();
 }

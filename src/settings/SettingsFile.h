@@ -2,6 +2,7 @@
 // The settings halves of loading and saving: the "Main" keys, the store's two sections and
 // the run-time values derived from the general settings.
 #include "IniFile.h"
+#include "JoystickService.h"
 #include "MappingIni.h"
 #include "RelayPhase.h"
 #include "UzrvMapping.h"
@@ -62,8 +63,10 @@ void LoadSettingsFile(const std::string& iniPath, char decimalSeparator, TzrvMap
 std::string BackUpSettingsFile(const std::string& iniPath);
 
 // Writes the general values and the (rebuilt, sorted) store to iniPath and recomputes the
-// derived values.
+// derived values. With joysticks, the "Joysticks" section is replaced by that table (and
+// left out when it is empty); without, the section stays as the file has it.
 void SaveSettingsFile(const std::string& iniPath, char decimalSeparator, TzrvMapping& mapping,
-                      GeneralControls& controls, RelayValues& derived);
+                      GeneralControls& controls, RelayValues& derived,
+                      const JoyTable* joysticks = nullptr);
 
 } // namespace zorvan

@@ -3,6 +3,7 @@
 #include "ui_TfmMain.h"
 
 #include "Exception.h"
+#include "JoystickTable.h"
 #include "TfmButtons.h"
 
 #include <QCloseEvent>
@@ -118,6 +119,8 @@ void TfmMain::BindHandlers() {
   });
   connect(ui_->Button1, &QPushButton::clicked, this,
           [this] { Guarded([this] { Button1Click(ui_->Button1); }); });
+  connect(ui_->pbForget, &QPushButton::clicked, this,
+          [this] { Guarded([this] { pbForgetClick(ui_->pbForget); }); });
   for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
     const int tag = TagOf(button);
     if (tag >= kClearTagBase && tag < kClearTagBase + kRows)
@@ -147,6 +150,8 @@ template <class T> T* TfmMain::Row(int kind, int row) const {
 // ---- Start-up and shutdown
 
 void TfmMain::FormCreate(QObject*) {
+  // Devices seen in an earlier run take their ids before any id is counted or read.
+  Joystick1.Service().Remember(ReadJoystickTable(SettingsPath()));
   const uint32_t count = Joystick1.DeviceCount();
   FPrevButtons.assign(count, 0);
   FMapping = std::make_unique<TzrvMapping>();
@@ -281,7 +286,9 @@ void TfmMain::MemberOn(int row) {
 
 void TfmMain::cbJoyListSourceChange(QObject*) {
   const int id = ui_->cbJoyListSource->currentIndex();
-  if (!Joystick1.IsPresent(id)) return;
+  const bool present = Joystick1.IsPresent(id);
+  ShowRememberedName(id, present);
+  if (!present) return;
   Joystick1.SetController(id);
   ShowSourceCaps();
 }
@@ -315,9 +322,31 @@ void TfmMain::ShowSourceCaps() {
   ui_->lbButtonCount->setText(QString::number(caps.ButtonCount()));
 }
 
+void TfmMain::ShowRememberedName(int id, bool present) {
+  if (id == shownId_ && present == shownPresent_) return;
+  shownId_ = id;
+  shownPresent_ = present;
+  const JoyIdentity kept = present ? JoyIdentity{} : Joystick1.Service().Identity(id);
+  ui_->lbRemembered->setText(kept.Empty() ? QString()
+                                          : QStringLiteral("Not connected: ") +
+                                                QString::fromStdString(kept.name));
+  ui_->pbForget->setEnabled(!kept.Empty());
+}
+
+void TfmMain::pbForgetClick(QObject*) {
+  const int id = ui_->cbJoyListSource->currentIndex();
+  // Forgetting changes what the next save writes, like an edit of the rows.
+  if (Joystick1.Service().Forget(id)) forgetUnsaved_ = true;
+  UpdateUnsavedMark();
+  shownId_ = -2;
+  ShowRememberedName(id, Joystick1.IsPresent(id));
+}
+
 void TfmMain::StatusPhase() {
   const int id = ui_->cbJoyListSource->currentIndex();
-  if (!Joystick1.IsPresent(id)) return;
+  const bool present = Joystick1.IsPresent(id);
+  ShowRememberedName(id, present);
+  if (!present) return;
   if (id != Joystick1.Controller()) Joystick1.SetController(id);
   struct AxisShow {
     QLabel* label;
@@ -453,7 +482,8 @@ void TfmMain::SaveSettings() {
   ButtonRowsIntoStore(buttons_->Rows(), written);
   const std::string path = SettingsPath();
   const std::string backup = loadFailed_ ? BackUpSettingsFile(path) : std::string();
-  SaveSettingsFile(path, platform_.decimalSeparator, written, *this, FDerived);
+  const JoyTable joysticks = KnownJoysticks(Joystick1.Service(), FPrevButtons.size());
+  SaveSettingsFile(path, platform_.decimalSeparator, written, *this, FDerived, &joysticks);
   loadFailed_ = false;
   MarkSaved();
   if (!backup.empty())
@@ -498,10 +528,13 @@ TfmMain::SavedContent TfmMain::CurrentContent() {
 
 void TfmMain::MarkSaved() {
   saved_ = CurrentContent();
+  forgetUnsaved_ = false;
   UpdateUnsavedMark();
 }
 
-bool TfmMain::HasUnsavedChanges() { return tracking_ && !(CurrentContent() == saved_); }
+bool TfmMain::HasUnsavedChanges() {
+  return tracking_ && (forgetUnsaved_ || !(CurrentContent() == saved_));
+}
 
 void TfmMain::UpdateUnsavedMark() {
   setWindowTitle(HasUnsavedChanges() ? title_ + QStringLiteral(" *") : title_);

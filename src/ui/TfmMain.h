@@ -68,6 +68,7 @@ public:
   void Button1Click(QObject* Sender);
   void pbClearClick(QObject* Sender);
   void pbScanClick(QObject* Sender);
+  void pbForgetClick(QObject* Sender);
   // The tick guards itself: a failure ends the tick and is reported without blocking.
   void Timer1Timer(QObject* Sender);
   // Shows the button page (the virtual joystick's buttons, hat mode and axes).
@@ -142,6 +143,9 @@ private:
   template <class T> T* Row(int kind, int row) const;
   void BindHandlers();
   void StatusPhase();
+  // The remembered name of the chosen joystick while it is absent, and whether it can be
+  // forgotten; redrawn only when the choice or its presence changes.
+  void ShowRememberedName(int id, bool present);
   void LearningPhase();
   void SendState();
   // The button page's part of the tick: its learning, and its indicators of the virtual buttons.
@@ -179,11 +183,14 @@ private:
   std::function<void()> send_; // made once: the relay phase must not allocate
   VirtualJoyOptions deviceHas_; // what the device was last told; a new device has the default
   bool centred_ = false;
+  int shownId_ = -2; // the choice ShowRememberedName last drew, -2 for none
+  bool shownPresent_ = false;
   PaintPacer paintPacer_;
   TfmButtons* buttons_ = nullptr; // a window of its own, owned as a child
   QString title_;              // the window's own title, without the unsaved mark
   SavedContent saved_;         // as last loaded or saved
   bool tracking_ = false;      // start-up is over: edits count
+  bool forgetUnsaved_ = false; // a joystick was forgotten since the last save
   bool loadFailed_ = false;    // the file on disk was not read: keep it on the next save
   bool systemClose_ = false;
   HeldSlots heldSlots_ = 0;

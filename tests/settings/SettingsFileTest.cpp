@@ -2,6 +2,7 @@
 #include "ExampleSettings.h"
 #include "FakeGeneralControls.h"
 #include "IniFile.h"
+#include "JoystickTable.h"
 #include "MappingIni.h"
 #include "SettingsFile.h"
 #include "TempFolder.h"
@@ -669,6 +670,69 @@ TEST_F(SettingsFileTest, BadButtonMapLinesAreNamedAndLeaveTheMapAlone) {
   EXPECT_EQ(LoadError("[Virtual Joystick]\nAxes=X\n"),
             "'X' in key Axes of [Virtual Joystick] is not a virtual axis (Axs00 to Axs07)");
   EXPECT_FALSE(controls.active);
+}
+
+// ---- The joysticks' section ----
+
+TEST_F(SettingsFileTest, WithNoJoystickKnownTheSavesAreByteForByteAsBefore) {
+  BuildExampleStore(mapping);
+  SetGeneral(true, 10, 5, 30, "0.2");
+  const JoyTable none;
+  const std::string withoutSection = std::string(ExampleFile);
+  for (const std::string& before : {std::string(), withoutSection,
+                                    withoutSection + "[Joysticks]\n0=ab,,Sold Stick\n"}) {
+    WriteBytes(path, before);
+    SaveSettingsFile(path, sep, mapping, controls, derived, &none);
+    EXPECT_EQ(ReadBytes(path), ExampleFile) << "before:\n" << before;
+  }
+}
+
+TEST_F(SettingsFileTest, JoysticksAreSavedLastAndReadBack) {
+  BuildExampleStore(mapping);
+  SetGeneral(true, 10, 5, 30, "0.2");
+  const JoyTable table = {
+      {1, {"030000006d04000015c2000010010000", "serial:L-1", "Stick, left"}},
+      {3, {"030000006d04000015c2000010010000", "path:usb-0000:00:14.0-2/input0", "Stick"}}};
+  SaveSettingsFile(path, sep, mapping, controls, derived, &table);
+  EXPECT_EQ(ReadBytes(path),
+            std::string(ExampleFile) +
+                "[Joysticks]\n"
+                "1=030000006d04000015c2000010010000,serial:L-1,Stick, left\n"
+                "3=030000006d04000015c2000010010000,path:usb-0000:00:14.0-2/input0,Stick\n");
+  EXPECT_EQ(ReadJoystickTable(path), table);
+
+  // A reader that knows nothing of the section loads the rest as before.
+  TzrvMapping plain;
+  test::FakeGeneralControls plainControls;
+  RelayValues plainDerived;
+  LoadSettingsFile(path, sep, plain, plainControls, plainDerived);
+  EXPECT_EQ(plain.MapCount(), 4);
+  EXPECT_EQ(plainControls.PollInterval(), 10);
+
+  // A save that is not given the table keeps the section; one given another replaces it.
+  SaveSettingsFile(path, sep, mapping, controls, derived);
+  EXPECT_EQ(ReadJoystickTable(path), table);
+  const JoyTable one = {table[1]};
+  SaveSettingsFile(path, sep, mapping, controls, derived, &one);
+  EXPECT_EQ(ReadJoystickTable(path), one);
+}
+
+TEST_F(SettingsFileTest, HandEditedJoystickLinesThatAreNoEntryArePassedOver) {
+  WriteBytes(path, "[Joysticks]\n"
+                   "x=ab,,Pad\n"
+                   "-1=ab,,Pad\n"
+                   "+2=ab,,Pad\n"
+                   "2x=ab,,Pad\n"
+                   "99999999999=ab,,Pad\n"
+                   "5=no commas\n"
+                   "6=,,no device\n"
+                   "7=ab,%zz,bad escape\n"
+                   " 8 = ab,,Eight \n"
+                   "8=cd,,Repeated\n"
+                   "15=ab,,Fifteen\n");
+  const JoyTable expected = {{8, {"ab", "", "Eight"}}, {15, {"ab", "", "Fifteen"}}};
+  EXPECT_EQ(ReadJoystickTable(path), expected);
+  EXPECT_TRUE(ReadJoystickTable(folder.Path("missing.ini")).empty());
 }
 
 } // namespace

@@ -51,4 +51,26 @@ uint32_t FakeJoystickService::GetCaps(int32_t id, JoyCaps& out) {
   return 0;
 }
 
+JoyIdentity FakeJoystickService::Identity(int32_t id) {
+  if (id < 0 || static_cast<size_t>(id) >= joys.size()) return {};
+  return joys[static_cast<size_t>(id)].identity;
+}
+
+void FakeJoystickService::Remember(const JoyTable& table) {
+  ++rememberCalls;
+  remembered = table;
+  for (const auto& [id, identity] : table) {
+    if (id < 0 || static_cast<size_t>(id) >= joys.size()) continue;
+    joys[static_cast<size_t>(id)].identity = identity;
+  }
+}
+
+bool FakeJoystickService::Forget(int32_t id) {
+  if (id < 0 || static_cast<size_t>(id) >= joys.size()) return false;
+  FakeJoy& j = joys[static_cast<size_t>(id)];
+  if (j.result == 0 || j.identity.Empty()) return false;
+  j.identity = {};
+  return true;
+}
+
 } // namespace zorvan::test

@@ -21,6 +21,10 @@ public:
 
   // Throws std::system_error when uinput refuses the device.
   explicit UinputStick(int initialAxisValue = 32768);
+  // Another stick of the same shape and ids under its own name and physical place ("phys",
+  // what a USB port gives a real one; empty for none). uinput offers no way to set a unique
+  // id ("uniq"), so kernel sticks cannot carry a serial.
+  UinputStick(int initialAxisValue, std::string name, const std::string& phys);
   ~UinputStick();
   UinputStick(const UinputStick&) = delete;
   UinputStick& operator=(const UinputStick&) = delete;
@@ -37,6 +41,8 @@ public:
 private:
   void Write(unsigned type, unsigned code, int value);
 
+  std::string name_;
+  int fd_ = -1;
   libevdev* dev_ = nullptr;
   libevdev_uinput* uinput_ = nullptr;
 };
