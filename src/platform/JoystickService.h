@@ -17,8 +17,16 @@ enum JoyAxisFlag : uint32_t {
   JOY_RETURNR = 8,
   JOY_RETURNU = 16,
   JOY_RETURNV = 32,
+  JOY_RETURNPOV = 64,
   JOY_RETURNBUTTONS = 128
 };
+
+// The point-of-view hat in hundredths of a degree clockwise from forward, or centred.
+constexpr uint32_t JOY_POVCENTERED = 65535;
+constexpr uint32_t JOY_POVFORWARD = 0;
+constexpr uint32_t JOY_POVRIGHT = 9000;
+constexpr uint32_t JOY_POVBACKWARD = 18000;
+constexpr uint32_t JOY_POVLEFT = 27000;
 
 // Result codes of the multimedia joystick calls.
 enum JoyResult : uint32_t {
@@ -33,6 +41,7 @@ enum JoyResult : uint32_t {
 
 struct JoyPos {
   uint32_t x = 0, y = 0, z = 0, r = 0, u = 0, v = 0, buttons = 0;
+  uint32_t pov = JOY_POVCENTERED; // the first hat; a joystick without one reads centred
 };
 
 struct JoyCaps {

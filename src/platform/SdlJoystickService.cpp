@@ -76,6 +76,17 @@ uint32_t AxisPosition(SDL_Joystick* joystick, int axis) {
 
 } // namespace
 
+uint32_t PovFromSdlHat(uint8_t hat) noexcept {
+  // Up, right, down and left each count only when their opposite is not held with them.
+  const int x = ((hat & SDL_HAT_RIGHT) != 0) - ((hat & SDL_HAT_LEFT) != 0);
+  const int y = ((hat & SDL_HAT_UP) != 0) - ((hat & SDL_HAT_DOWN) != 0);
+  // Indexed by (y + 1) * 3 + (x + 1): clockwise from forward in steps of 45 degrees.
+  static constexpr uint32_t kPov[9] = {22500, 18000,           13500, //
+                                       27000, JOY_POVCENTERED, 9000,  //
+                                       31500, 0,               4500};
+  return kPov[(y + 1) * 3 + (x + 1)];
+}
+
 int16_t DemoAxisValue(int demo, int axis, uint32_t elapsedMs) {
   // A slow swing per axis, each with its own period so that the axes do not move in step.
   const double period = 7000.0 + 2500.0 * axis + 1500.0 * demo;
@@ -294,6 +305,9 @@ uint32_t SdlJoystickService::GetPos(int32_t id, uint32_t flags, JoyPos& out) {
       if (SDL_JoystickGetButton(joystick, b) != 0) mask |= uint32_t{1} << b;
     out.buttons = mask;
   }
+  if (flags & JOY_RETURNPOV)
+    out.pov = SDL_JoystickNumHats(joystick) > 0 ? PovFromSdlHat(SDL_JoystickGetHat(joystick, 0))
+                                                : JOY_POVCENTERED;
   return JOYERR_NOERROR;
 }
 

@@ -80,6 +80,10 @@ private:
   uint32_t demoStartMs_ = 0;
 };
 
+// SDL's hat bits as the multimedia service reports the hat: hundredths of a degree clockwise
+// from forward, JOY_POVCENTERED when centred.
+uint32_t PovFromSdlHat(uint8_t hat) noexcept;
+
 // Demo motion as a function of the time since the demo started, so that it can be checked
 // without waiting: an axis value in SDL's units and whether the first button is held.
 int16_t DemoAxisValue(int demo, int axis, uint32_t elapsedMs);

@@ -69,6 +69,7 @@ uint32_t WinmmJoystickService::GetPos(int32_t id, uint32_t flags, JoyPos& out) {
   out.u = info.dwUpos;
   out.v = info.dwVpos;
   out.buttons = info.dwButtons;
+  if (flags & JOY_RETURNPOV) out.pov = static_cast<uint32_t>(info.dwPOV);
   return rc;
 }
 

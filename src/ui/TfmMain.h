@@ -22,6 +22,10 @@
 
 class QComboBox;
 
+namespace zorvan {
+class TfmButtons;
+}
+
 namespace Ui {
 class TfmMain;
 }
@@ -67,6 +71,8 @@ public:
   void pbForgetClick(QObject* Sender);
   // The tick guards itself: a failure ends the tick and is reported without blocking.
   void Timer1Timer(QObject* Sender);
+  // Shows the button page (the virtual joystick's buttons, hat mode and axes).
+  void pbButtonsClick(QObject* Sender);
 
   void ShowSourceCaps();
   void LoadSettings();
@@ -83,6 +89,7 @@ public:
   bool HasUnsavedChanges();
 
   Ui::TfmMain& Controls() noexcept { return *ui_; }
+  TfmButtons& ButtonPage() noexcept { return *buttons_; }
   ErrorReport& Report() noexcept { return report_; }
 
   // Run-time state, in the order the program has always kept it.
@@ -95,6 +102,8 @@ public:
   bool FScanning = false;
   int32_t FScanJoy = 0;
   int32_t FScanRow = 0;
+  // The Linux virtual joystick's hat mode and axes, as last loaded or chosen.
+  VirtualJoyOptions FDeviceOptions;
 
 private:
   RelayValues FDerived; // the three values below, as the settings and the relay take them
@@ -123,6 +132,8 @@ private:
   std::string IndicationStepText() override;
   bool Active() override { return FActive; }
   void ToggleActive() override { pbActiveClick(nullptr); }
+  void SetDeviceOptions(const VirtualJoyOptions& options) override;
+  VirtualJoyOptions DeviceOptions() override { return FDeviceOptions; }
 
   // RelayNotices, shown in the rows' On boxes.
   void MemberOff(int row) override;
@@ -137,6 +148,10 @@ private:
   void ShowRememberedName(int id, bool present);
   void LearningPhase();
   void SendState();
+  // The button page's part of the tick: its learning, and its indicators of the virtual buttons.
+  void ButtonLearningPhase();
+  void ShowHeldButtons();
+  void StoreIntoButtonRows();
   void StoreIntoRows();
   // The rows' controls as plain values, and back.
   MappingRows ReadRows() const;
@@ -149,6 +164,7 @@ private:
   // What a save would write, to tell unsaved changes by.
   struct SavedContent {
     MappingRows rows;
+    ButtonRows buttons;
     int32_t pollInterval = 0, switchThreshold = 0, indicationCounter = 0;
     std::string indicationStep;
     bool operator==(const SavedContent&) const = default;
@@ -165,10 +181,12 @@ private:
   std::unique_ptr<ErrorPresenter> ownPresenter_;
   ErrorReport report_;
   std::function<void()> send_; // made once: the relay phase must not allocate
+  VirtualJoyOptions deviceHas_; // what the device was last told; a new device has the default
   bool centred_ = false;
   int shownId_ = -2; // the choice ShowRememberedName last drew, -2 for none
   bool shownPresent_ = false;
   PaintPacer paintPacer_;
+  TfmButtons* buttons_ = nullptr; // a window of its own, owned as a child
   QString title_;              // the window's own title, without the unsaved mark
   SavedContent saved_;         // as last loaded or saved
   bool tracking_ = false;      // start-up is over: edits count

@@ -22,6 +22,7 @@ struct StickDesc {
   std::string name;
   int axes = 6;
   int buttons = 32;
+  int hats = 0;
   uint16_t vendor = 0x1234;
   uint16_t product = 0x5678;
 };
@@ -48,6 +49,7 @@ protected:
     desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
     desc.naxes = static_cast<Uint16>(stick.axes);
     desc.nbuttons = static_cast<Uint16>(stick.buttons);
+    desc.nhats = static_cast<Uint16>(stick.hats);
     desc.vendor_id = stick.vendor;
     desc.product_id = stick.product;
     desc.name = stick.name.c_str();
@@ -228,6 +230,36 @@ TEST_F(SdlServiceTest, ButtonMaskCoversTheFirst32Buttons) {
     for (const int b : c.held) SetButton(stick, b, true);
     EXPECT_EQ(joystick_->PressedButtons(), c.mask);
   }
+}
+
+TEST_F(SdlServiceTest, FirstHatReadsAsAnAngleOrCentred) {
+  const SDL_JoystickID stick = Attach({.name = "Hat stick", .hats = 2});
+  Attach({.name = "No hat"});
+  StartService();
+  const struct {
+    Uint8 hat;
+    uint32_t pov;
+  } cases[] = {
+      {SDL_HAT_CENTERED, JOY_POVCENTERED}, {SDL_HAT_UP, 0},         {SDL_HAT_RIGHTUP, 4500},
+      {SDL_HAT_RIGHT, 9000},               {SDL_HAT_RIGHTDOWN, 13500}, {SDL_HAT_DOWN, 18000},
+      {SDL_HAT_LEFTDOWN, 22500},           {SDL_HAT_LEFT, 27000},   {SDL_HAT_LEFTUP, 31500},
+  };
+  joystick_->SetController(0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.hat));
+    ASSERT_EQ(SDL_JoystickSetVirtualHat(SDL_JoystickFromInstanceID(stick), 0, c.hat), 0);
+    // The second hat is not the one reported.
+    ASSERT_EQ(SDL_JoystickSetVirtualHat(SDL_JoystickFromInstanceID(stick), 1, SDL_HAT_LEFT), 0);
+    EXPECT_EQ(joystick_->POV(), c.pov);
+  }
+  joystick_->SetController(1);
+  EXPECT_EQ(joystick_->POV(), JOY_POVCENTERED);
+}
+
+TEST(PovFromSdlHat, OppositeDirectionsCancel) {
+  EXPECT_EQ(PovFromSdlHat(SDL_HAT_UP | SDL_HAT_DOWN), JOY_POVCENTERED);
+  EXPECT_EQ(PovFromSdlHat(SDL_HAT_UP | SDL_HAT_DOWN | SDL_HAT_LEFT), 27000u);
+  EXPECT_EQ(PovFromSdlHat(SDL_HAT_LEFT | SDL_HAT_RIGHT | SDL_HAT_DOWN), 18000u);
 }
 
 TEST_F(SdlServiceTest, UnpluggedSlotWaitsForItsOwnDevice) {

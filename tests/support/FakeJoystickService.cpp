@@ -3,7 +3,7 @@
 namespace zorvan::test {
 
 void FakeJoystickService::ResetCounts() {
-  countCalls = capsQueries = buttonQueries = axisQueries = otherPosQueries = 0;
+  countCalls = capsQueries = buttonQueries = axisQueries = povQueries = otherPosQueries = 0;
   queriedIds.clear();
 }
 
@@ -28,6 +28,8 @@ uint32_t FakeJoystickService::GetPos(int32_t id, uint32_t flags, JoyPos& out) {
   queriedIds.push_back(id);
   if (flags == JOY_RETURNBUTTONS)
     ++buttonQueries;
+  else if (flags == JOY_RETURNPOV)
+    ++povQueries;
   else if (flags == JOY_RETURNX || flags == JOY_RETURNY || flags == JOY_RETURNZ ||
            flags == JOY_RETURNR || flags == JOY_RETURNU || flags == JOY_RETURNV)
     ++axisQueries;

@@ -29,6 +29,7 @@ public:
   int capsQueries = 0;
   int buttonQueries = 0; // GetPos with only the buttons flag
   int axisQueries = 0;   // GetPos with a single axis flag
+  int povQueries = 0;    // GetPos with only the hat flag
   int otherPosQueries = 0;
   std::vector<int32_t> queriedIds; // id of every GetPos, in order
 

@@ -488,7 +488,7 @@ TEST_F(WindowTest, TabFollowsTheColumns) {
   expected << "cbXid" << "cbYid" << "cbZid" << "cbXRotID" << "cbYRotID" << "cbZRotID"
            << "cbSlider1ID" << "cbSlider2ID";
   expected << "pbActive" << "Button1" << "sePollInterval" << "seSwitchThreshold"
-           << "seIndicationCounter" << "eIndicationStep" << "cbJoyListSource";
+           << "seIndicationCounter" << "eIndicationStep" << "pbButtons" << "cbJoyListSource";
 
   QStringList visited;
   for (int i = 0; i < expected.size(); ++i) {

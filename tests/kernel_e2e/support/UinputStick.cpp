@@ -68,6 +68,12 @@ UinputStick::UinputStick(int initialAxisValue, std::string name, const std::stri
       abs.maximum = kAxisMax;
       Check(libevdev_enable_event_code(dev_, EV_ABS, code, &abs), "enable axis");
     }
+    for (unsigned code : {ABS_HAT0X, ABS_HAT0Y}) {
+      input_absinfo hat{};
+      hat.minimum = -1;
+      hat.maximum = 1;
+      Check(libevdev_enable_event_code(dev_, EV_ABS, code, &hat), "enable hat");
+    }
     Check(libevdev_enable_event_type(dev_, EV_KEY), "enable EV_KEY");
     for (int i = 0; i < kButtons; ++i)
       Check(libevdev_enable_event_code(dev_, EV_KEY, static_cast<unsigned>(BTN_TRIGGER + i), nullptr),
@@ -105,6 +111,14 @@ int64_t UinputStick::MoveAxis(unsigned code, int value) {
 int64_t UinputStick::SetButton(int index, bool down) {
   const int64_t t = MonotonicNs();
   Write(EV_KEY, static_cast<unsigned>(BTN_TRIGGER + index), down ? 1 : 0);
+  Write(EV_SYN, SYN_REPORT, 0);
+  return t;
+}
+
+int64_t UinputStick::SetHat(int x, int y) {
+  const int64_t t = MonotonicNs();
+  Write(EV_ABS, ABS_HAT0X, x);
+  Write(EV_ABS, ABS_HAT0Y, y);
   Write(EV_SYN, SYN_REPORT, 0);
   return t;
 }
