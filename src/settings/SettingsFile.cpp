@@ -87,9 +87,13 @@ int32_t IndicationStepRawFor(long double percent) noexcept {
 }
 
 void LoadSettingsFile(const std::string& iniPath, char decimalSeparator, TzrvMapping& mapping,
-                      GeneralControls& controls, RelayValues& derived, SettingsPlace* place) {
+                      GeneralControls& controls, RelayValues& derived, SettingsPlace* place,
+                      ProfileSet* profiles) {
   TIniFile ini(iniPath, decimalSeparator);
-  LoadFromIni(mapping, ini, 0, place);
+  if (profiles != nullptr)
+    ReadProfiles(ini, *profiles, mapping, place);
+  else
+    LoadFromIni(mapping, ini, 0, place);
 
   controls.SetPollInterval(ini.ReadInteger(Main, "PollInterval", DefaultPollInterval));
   controls.SetSwitchThreshold(ini.ReadInteger(Main, "SwitchThreshold", DefaultSwitchThreshold));
@@ -107,12 +111,13 @@ void LoadSettingsFile(const std::string& iniPath, char decimalSeparator, TzrvMap
 }
 
 void SaveSettingsFile(const std::string& iniPath, char decimalSeparator, TzrvMapping& mapping,
-                      GeneralControls& controls, RelayValues& derived, const JoyTable* joysticks) {
+                      GeneralControls& controls, RelayValues& derived, const JoyTable* joysticks,
+                      const ProfileSet* profiles) {
   TIniFile ini(iniPath, decimalSeparator);
   ini.WriteInteger(Main, "Ver", 1);
   ini.WriteBool(Main, "Active", controls.Active());
-  ini.WriteInteger(Main, "MappingCount", 1);
-  ini.WriteInteger(Main, "ActiveMapping", 0);
+  ini.WriteInteger(Main, "MappingCount", profiles != nullptr ? profiles->Count() : 1);
+  ini.WriteInteger(Main, "ActiveMapping", profiles != nullptr ? profiles->active : 0);
   ini.WriteInteger(Main, "PollInterval", controls.PollInterval());
   ini.WriteInteger(Main, "SwitchThreshold", controls.SwitchThreshold());
   derived.thresholdRaw = ThresholdRawFor(controls.SwitchThreshold());
@@ -127,7 +132,10 @@ void SaveSettingsFile(const std::string& iniPath, char decimalSeparator, TzrvMap
   ini.WriteFloat(Main, "IndicationStep", *stored);
   derived.indicationStepRaw = IndicationStepRawFor(step);
 
-  SaveToIni(mapping, ini, 0);
+  if (profiles != nullptr)
+    WriteProfiles(ini, *profiles, mapping);
+  else
+    SaveToIni(mapping, ini, 0);
   WriteDeviceOptions(ini, controls.DeviceOptions());
   if (joysticks != nullptr) WriteJoystickTable(ini, *joysticks);
   // Only a save that got this far changes the file, and then all of it at once.

@@ -4,6 +4,7 @@
 #include "IniFile.h"
 #include "JoystickService.h"
 #include "MappingIni.h"
+#include "Profiles.h"
 #include "RelayPhase.h"
 #include "UzrvMapping.h"
 
@@ -51,10 +52,11 @@ void WriteDeviceOptions(TIniFile& ini, const VirtualJoyOptions& options);
 
 // Reads the settings file at iniPath into the (fresh, empty) store, the controls and the
 // derived values. Throws the reader's errors; see the implementation for what stays. place,
-// when given, names the entry that failed.
+// when given, names the entry that failed. With profiles, every profile is read (the one in
+// use into mapping) and a failure is thrown once all of them were read.
 void LoadSettingsFile(const std::string& iniPath, char decimalSeparator, TzrvMapping& mapping,
                       GeneralControls& controls, RelayValues& derived,
-                      SettingsPlace* place = nullptr);
+                      SettingsPlace* place = nullptr, ProfileSet* profiles = nullptr);
 
 // Copies the file at iniPath byte for byte to iniPath + ".bak", replacing an older copy, and
 // returns the copy's path; returns an empty text when there is no file. Throws
@@ -64,9 +66,10 @@ std::string BackUpSettingsFile(const std::string& iniPath);
 
 // Writes the general values and the (rebuilt, sorted) store to iniPath and recomputes the
 // derived values. With joysticks, the "Joysticks" section is replaced by that table (and
-// left out when it is empty); without, the section stays as the file has it.
+// left out when it is empty); without, the section stays as the file has it. With profiles,
+// mapping is the one in use and every profile is written.
 void SaveSettingsFile(const std::string& iniPath, char decimalSeparator, TzrvMapping& mapping,
                       GeneralControls& controls, RelayValues& derived,
-                      const JoyTable* joysticks = nullptr);
+                      const JoyTable* joysticks = nullptr, const ProfileSet* profiles = nullptr);
 
 } // namespace zorvan

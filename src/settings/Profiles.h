@@ -1,0 +1,78 @@
+#pragma once
+// Profiles: several mappings in one settings file, one of them in use. Profile k is the
+// sections "Mapping k", "Switches k" and "Buttons k", with its name, program name and step
+// button in a section "Profile k" of its own (the reader takes every entry of a mapping
+// section for a record, so nothing else may go there). A file of one unnamed profile has no
+// "Profile 0" section and is what it always was.
+#include "IniFile.h"
+#include "MappingIni.h"
+#include "MappingRows.h"
+#include "UzrvMapping.h"
+
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace zorvan {
+
+struct Profile {
+  std::string name;    // empty: shown as "Default" for profile 0, "Profile k" otherwise
+  std::string program; // a process of this name makes the profile the one in use
+  int32_t stepJoy = -1;    // a button of this joystick steps to the next profile;
+  int32_t stepButton = -1; // -1: none
+  // The mapping of a profile not in use, as its rows and button map (the one in use lives
+  // in the window's rows and the relay's store).
+  MappingRows rows;
+  TzrvMapping::ButtonMap buttons{};
+};
+
+struct ProfileSet {
+  std::vector<Profile> profiles = std::vector<Profile>(1);
+  int32_t active = 0;
+  // How many profiles the file held when it was read: a save erases the sections of the
+  // profiles deleted since, and no others.
+  int32_t fileCount = 1;
+
+  int32_t Count() const noexcept { return static_cast<int32_t>(profiles.size()); }
+};
+
+// The name shown in the list.
+std::string ProfileTitle(const ProfileSet& set, int32_t k);
+
+// Reads "MappingCount", "ActiveMapping" and every profile: the one in use into active, the
+// others into the set. Every profile is read even when one fails, so none is lost; the first
+// failure is then thrown (place names its entry). A count below 1 reads as one profile, an
+// active profile outside the count as profile 0.
+void ReadProfiles(TIniFile& ini, ProfileSet& set, TzrvMapping& active, SettingsPlace* place);
+
+// Writes every profile: the one in use from active (a store a save rebuilt), the others from
+// the set; "MappingCount" and "ActiveMapping" are written by the caller.
+void WriteProfiles(TIniFile& ini, const ProfileSet& set, TzrvMapping& active);
+
+// The next profile after the one in use, wrapping round.
+int32_t NextProfile(const ProfileSet& set) noexcept;
+
+// Chooses the profile while programs run. When a process named as a profile's program starts,
+// that profile is taken and the one in use before it is remembered; when the process ends, the
+// remembered one returns. A choice made by hand while the program runs stands until it ends
+// (the watch never takes its profile back meanwhile).
+class ProgramWatch {
+public:
+  // The profile to switch to for the processes now running, or -1 for no switch.
+  int32_t Update(const std::vector<std::string>& running, const ProfileSet& set);
+  // Profiles were added or removed: the watch starts over.
+  void Reset() noexcept { game_ = -1, before_ = -1; }
+  int32_t Game() const noexcept { return game_; }
+
+private:
+  int32_t game_ = -1;   // the profile whose program was seen running
+  int32_t before_ = -1; // the profile in use before it started
+  std::string program_; // that program's name
+};
+
+// Whether a process name is the program name: without regard to case, and with or without
+// ".exe" on either side.
+bool ProgramNameMatches(const std::string& process, const std::string& program);
+
+} // namespace zorvan
