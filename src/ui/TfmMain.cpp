@@ -3,6 +3,7 @@
 #include "ui_TfmMain.h"
 
 #include "Exception.h"
+#include "FileSystem.h"
 
 #include <QScreen>
 #include <QShowEvent>
@@ -130,6 +131,7 @@ void TfmMain::FormCreate(QObject*) {
   FMapping = std::make_unique<TzrvMapping>();
   FActive = false;
   OpenVirtualJoy(platform_.devices, FState, FDevice);
+  ShowVirtualJoyStatus();
 
   for (int row = 0; row < kRows; ++row)
     if (auto* list = Row<QComboBox>(rkSourceAxis, row)) FillAxisList(list);
@@ -172,7 +174,32 @@ void TfmMain::FormDestroy(QObject*) {
   FMapping.reset();
 }
 
-std::string TfmMain::SettingsPath() const { return SettingsPathFor(platform_.executablePath); }
+std::string TfmMain::SettingsPath() {
+  if (!settingsLocation_) {
+    settingsLocation_ = LocateSettings(platform_.executablePath, platform_.settingsFile,
+                                       platform_.configHome, FolderWritable);
+    // The window's own hint: every control without a hint of its own shows it.
+    setToolTip(QStringLiteral("Settings file: ") + SettingsFileInUse());
+  }
+  return settingsLocation_->path;
+}
+
+QString TfmMain::SettingsFileInUse() const {
+  return settingsLocation_ ? QString::fromStdString(settingsLocation_->path) : QString();
+}
+
+void TfmMain::ShowVirtualJoyStatus() {
+  if (FDevice != kInvalidDeviceHandle) return;
+  std::string why = platform_.devices.OpenFailure();
+  if (why.empty()) why = "Its device could not be opened.";
+  ui_->lbVirtualJoyStatus->setText(QStringLiteral("No virtual joystick: the relay has nowhere to "
+                                                  "send. ") + QString::fromStdString(why));
+  // The mapping keeps its room: the window grows by the line instead.
+  ui_->GroupBox2->setMinimumHeight(ui_->GroupBox3->geometry().bottom() + 8);
+  // A window's own minimum ignores a wrapped label's height for a width; state it.
+  ui_->lbVirtualJoyStatus->setMinimumHeight(ui_->lbVirtualJoyStatus->heightForWidth(width()));
+  ui_->lbVirtualJoyStatus->show();
+}
 
 void TfmMain::LoadSettings() {
   LoadSettingsFile(SettingsPath(), platform_.decimalSeparator, *FMapping, *this, FDerived);
@@ -214,6 +241,7 @@ void TfmMain::pbActiveClick(QObject*) {
   ui_->pbActive->setText(FActive ? QStringLiteral("Off") : QStringLiteral("On"));
   Timer1.setInterval(ui_->sePollInterval->Value());
   Timer1.start();
+  emit ActiveChanged(FActive);
 }
 
 void TfmMain::MemberOff(int row) {
@@ -373,7 +401,9 @@ void TfmMain::SaveSettings() {
   FMapping->MapSort();
   FMapping->SwSort();
 
-  SaveSettingsFile(SettingsPath(), platform_.decimalSeparator, *FMapping, *this, FDerived);
+  const std::string path = SettingsPath();
+  PrepareSettingsFolder(*settingsLocation_);
+  SaveSettingsFile(path, platform_.decimalSeparator, *FMapping, *this, FDerived);
 }
 
 TzrvSwitchRec& TfmMain::FindOrAddSwitch(const QString& labelText, int32_t joystickId) {

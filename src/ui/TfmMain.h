@@ -6,6 +6,7 @@
 #include "Platform.h"
 #include "RelayPhase.h"
 #include "SettingsFile.h"
+#include "SettingsLocation.h"
 #include "TJoystick.h"
 #include "UzrvMapping.h"
 #include "VirtualJoy.h"
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +71,8 @@ public:
   TzrvSwitchRec& FindOrAddSwitch(const QString& labelText, int32_t joystickId);
 
   Ui::TfmMain& Controls() noexcept { return *ui_; }
+  // The settings file's path once it is known (after start-up, unless finding it failed).
+  QString SettingsFileInUse() const;
   ErrorReport& Report() noexcept { return report_; }
 
   // Run-time state, in the order the program has always kept it.
@@ -92,6 +96,10 @@ public:
 
   TJoystick Joystick1;
   QTimer Timer1;
+
+signals:
+  // The relay was switched on or off, by the Active button or by the settings file.
+  void ActiveChanged(bool active);
 
 protected:
   void showEvent(QShowEvent* event) override;
@@ -120,7 +128,8 @@ private:
   void LearningPhase();
   void SendState();
   void StoreIntoRows();
-  std::string SettingsPath() const;
+  std::string SettingsPath();
+  void ShowVirtualJoyStatus();
 
   Platform& platform_;
   std::unique_ptr<Ui::TfmMain> ui_;
@@ -128,6 +137,7 @@ private:
   ErrorReport report_;
   std::function<void()> send_; // made once: the relay phase must not allocate
   bool centred_ = false;
+  std::optional<SettingsLocation> settingsLocation_; // found at the first load or save
   PaintPacer paintPacer_;
 };
 
