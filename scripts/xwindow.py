@@ -4,6 +4,9 @@
   xwindow.py wait  TITLE SECONDS   wait until the window is mapped
   xwindow.py shot  TITLE FILE.png  save a picture of the window
   xwindow.py close TITLE           ask the window to close (WM_DELETE_WINDOW)
+  xwindow.py click TITLE X Y       click the left button at X, Y in the window (through
+                                   XTest, as a mouse would); a negative X or Y counts from
+                                   the right or bottom edge
 """
 import struct
 import sys
@@ -11,6 +14,7 @@ import time
 import zlib
 
 from Xlib import X, display, protocol
+from Xlib.ext import xtest
 
 
 def find(d, title):
@@ -59,6 +63,21 @@ def close(d, w):
     d.flush()
 
 
+def click(d, w, x, y):
+    g = w.get_geometry()
+    x = x if x >= 0 else g.width + x
+    y = y if y >= 0 else g.height + y
+    at = d.screen().root.translate_coords(w, x, y)
+    xtest.fake_input(d, X.MotionNotify, x=at.x, y=at.y)
+    d.sync()
+    time.sleep(0.1)
+    xtest.fake_input(d, X.ButtonPress, 1)
+    d.sync()
+    time.sleep(0.05)
+    xtest.fake_input(d, X.ButtonRelease, 1)
+    d.sync()
+
+
 def main():
     command, title = sys.argv[1], sys.argv[2]
     d = display.Display()
@@ -76,6 +95,8 @@ def main():
         shot(d, w, sys.argv[3])
     elif command == "close":
         close(d, w)
+    elif command == "click":
+        click(d, w, int(sys.argv[3]), int(sys.argv[4]))
     else:
         sys.exit(__doc__)
 
