@@ -76,7 +76,7 @@ struct Setup {
     mapping.SwSort();
   }
 
-  void Tick() { RunRelayPhase(mapping, joystick, prevButtons, values, state, send, notices); }
+  uint32_t Tick() { return RunRelayPhase(mapping, joystick, prevButtons, values, state, send, notices); }
 };
 
 void Report(benchmark::State& st, const Setup& s, int64_t allocations) {
@@ -120,6 +120,24 @@ void BM_RelayWorst(benchmark::State& st) {
   Report(st, s, gAllocations.load() - before);
 }
 BENCHMARK(BM_RelayWorst);
+
+// As the typical tick, with joystick 1 unplugged: the others go on relaying, and going on past
+// the away joystick must not allocate either (its report is the caller's).
+void BM_RelayOneAway(benchmark::State& st) {
+  Setup s;
+  for (int32_t i = 0; i < 8; ++i) s.mapping.GetMap(i).On = true;
+  s.service.Unplug(1);
+  uint32_t x = 0;
+  const int64_t before = gAllocations.load();
+  for (auto _ : st) {
+    ++x;
+    for (auto& j : s.service.joys) j.pos.x = j.pos.y = x & 0xFFFF;
+    s.service.ResetCounts();
+    benchmark::DoNotOptimize(s.Tick());
+  }
+  Report(st, s, gAllocations.load() - before);
+}
+BENCHMARK(BM_RelayOneAway);
 
 } // namespace
 } // namespace zorvan

@@ -49,7 +49,10 @@ std::string Where(int32_t entry, const std::string& section) {
 
 } // namespace
 
-void LoadFromIni(TzrvMapping& mapping, TIniFile& ini, int32_t section) {
+void LoadFromIni(TzrvMapping& mapping, TIniFile& ini, int32_t section, SettingsPlace* place) {
+  const auto at = [place](const std::string& sectionName, int32_t key) {
+    if (place) *place = {sectionName, std::to_string(key)};
+  };
   const char sep = ini.DecimalSeparator();
   const std::string mapSection = "Mapping " + std::to_string(section);
   const std::string swSection = "Switches " + std::to_string(section);
@@ -57,6 +60,7 @@ void LoadFromIni(TzrvMapping& mapping, TIniFile& ini, int32_t section) {
   const auto mapEntries = ByKey(ini.ReadSectionValues(mapSection));
   mapping.SetMapCount(static_cast<int32_t>(mapEntries.size()));
   for (int32_t i = 0; i < mapping.MapCount(); ++i) {
+    at(mapSection, i);
     const Fields f(ValueOf(mapEntries, i));
     TzrvMapRec& rec = mapping.GetMap(i);
     rec.Index = i;
@@ -76,6 +80,7 @@ void LoadFromIni(TzrvMapping& mapping, TIniFile& ini, int32_t section) {
   const auto swEntries = ByKey(ini.ReadSectionValues(swSection));
   mapping.SetSwitchCount(static_cast<int32_t>(swEntries.size()));
   for (int32_t i = 0; i < mapping.SwitchCount(); ++i) {
+    at(swSection, i);
     const Fields f(ValueOf(swEntries, i));
     TzrvSwitchRec& group = mapping.GetSwitch(i);
     group.SourceJoy = ReadTwoCharNumber(f[0]);
@@ -97,6 +102,7 @@ void LoadFromIni(TzrvMapping& mapping, TIniFile& ini, int32_t section) {
     }
   }
 
+  if (place) *place = {};
   mapping.MapSort();
   mapping.SwSort();
 }

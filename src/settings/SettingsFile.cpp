@@ -7,6 +7,9 @@
 
 #include <climits>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace zorvan {
 
@@ -43,9 +46,9 @@ int32_t IndicationStepRawFor(long double percent) noexcept {
 }
 
 void LoadSettingsFile(const std::string& iniPath, char decimalSeparator, TzrvMapping& mapping,
-                      GeneralControls& controls, RelayValues& derived) {
+                      GeneralControls& controls, RelayValues& derived, SettingsPlace* place) {
   TIniFile ini(iniPath, decimalSeparator);
-  LoadFromIni(mapping, ini, 0);
+  LoadFromIni(mapping, ini, 0, place);
 
   controls.SetPollInterval(ini.ReadInteger(Main, "PollInterval", DefaultPollInterval));
   controls.SetSwitchThreshold(ini.ReadInteger(Main, "SwitchThreshold", DefaultSwitchThreshold));
@@ -85,6 +88,35 @@ void SaveSettingsFile(const std::string& iniPath, char decimalSeparator, TzrvMap
   SaveToIni(mapping, ini, 0);
   // Only a save that got this far changes the file, and then all of it at once.
   ini.UpdateFile();
+}
+
+std::string BackUpSettingsFile(const std::string& iniPath) {
+  namespace fs = std::filesystem;
+  std::error_code exists;
+  if (!fs::exists(fs::path(iniPath), exists) && !exists) return std::string();
+  const std::string backup = iniPath + ".bak";
+  const fs::path temp(backup + ".new");
+  const auto fail = [&] {
+    std::error_code ignored;
+    fs::remove(temp, ignored);
+    throw EIniFileException("Unable to write to " + backup);
+  };
+  // A file that is there but cannot be read is not replaced without its copy.
+  std::ifstream in(fs::path(iniPath), std::ios::binary);
+  if (!in) fail();
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) fail();
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) fail();
+  }
+  // Renamed into place, so that an older copy is replaced whole or not at all.
+  std::error_code ec;
+  fs::rename(temp, fs::path(backup), ec);
+  if (ec) fail();
+  return backup;
 }
 
 } // namespace zorvan

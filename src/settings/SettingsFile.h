@@ -1,6 +1,7 @@
 #pragma once
 // The settings halves of loading and saving: the "Main" keys, the store's two sections and
 // the run-time values derived from the general settings.
+#include "MappingIni.h"
 #include "RelayPhase.h"
 #include "UzrvMapping.h"
 
@@ -39,9 +40,17 @@ public:
 };
 
 // Reads the settings file at iniPath into the (fresh, empty) store, the controls and the
-// derived values. Throws the reader's errors; see the implementation for what stays.
+// derived values. Throws the reader's errors; see the implementation for what stays. place,
+// when given, names the entry that failed.
 void LoadSettingsFile(const std::string& iniPath, char decimalSeparator, TzrvMapping& mapping,
-                      GeneralControls& controls, RelayValues& derived);
+                      GeneralControls& controls, RelayValues& derived,
+                      SettingsPlace* place = nullptr);
+
+// Copies the file at iniPath byte for byte to iniPath + ".bak", replacing an older copy, and
+// returns the copy's path; returns an empty text when there is no file. Throws
+// EIniFileException "Unable to write to %s" (the copy's path) when the copy cannot be made;
+// an older copy then stays as it was.
+std::string BackUpSettingsFile(const std::string& iniPath);
 
 // Writes the general values and the (rebuilt, sorted) store to iniPath and recomputes the
 // derived values.

@@ -15,7 +15,7 @@ constexpr const char* kFileName = "zorvan.ini";
 SettingsLocation LocateSettings(const std::string& executablePath,
                                 const std::string& commandLineFile,
                                 const std::string& configHome, const FolderProbe& writable) {
-  if (!commandLineFile.empty()) return {commandLineFile, SettingsPlace::CommandLine};
+  if (!commandLineFile.empty()) return {commandLineFile, SettingsOrigin::CommandLine};
 
   // Guessing here would read and write ".ini" in whatever folder the program was started from.
   const size_t slash = executablePath.find_last_of("\\/");
@@ -24,14 +24,14 @@ SettingsLocation LocateSettings(const std::string& executablePath,
                     (executablePath.empty() ? std::string() : " (the system reported \"" + executablePath + "\")") +
                     ", so it does not know where its settings file is. Start it with --settings FILE");
   const std::string folder = slash == 0 ? executablePath.substr(0, 1) : executablePath.substr(0, slash);
-  if (writable(folder)) return {SettingsPathFor(executablePath), SettingsPlace::BesideExecutable};
+  if (writable(folder)) return {SettingsPathFor(executablePath), SettingsOrigin::BesideExecutable};
 
   if (configHome.empty())
     throw Exception("The folder " + folder +
                     " is read-only and neither XDG_CONFIG_HOME nor HOME is set, so Zorvan has "
                     "no place for its settings file. Start it with --settings FILE");
   const std::filesystem::path path = std::filesystem::path(configHome) / kFolderName / kFileName;
-  return {path.string(), SettingsPlace::ConfigHome};
+  return {path.string(), SettingsOrigin::ConfigHome};
 }
 
 std::string ConfigHomeFrom(const char* xdgConfigHome, const char* home) {
@@ -42,7 +42,7 @@ std::string ConfigHomeFrom(const char* xdgConfigHome, const char* home) {
 }
 
 void PrepareSettingsFolder(const SettingsLocation& location) {
-  if (location.place != SettingsPlace::ConfigHome) return;
+  if (location.origin != SettingsOrigin::ConfigHome) return;
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(location.path).parent_path(), ec);
 }

@@ -8,11 +8,11 @@
 
 namespace zorvan {
 
-enum class SettingsPlace { CommandLine, BesideExecutable, ConfigHome };
+enum class SettingsOrigin { CommandLine, BesideExecutable, ConfigHome };
 
 struct SettingsLocation {
   std::string path;
-  SettingsPlace place = SettingsPlace::BesideExecutable;
+  SettingsOrigin origin = SettingsOrigin::BesideExecutable;
 };
 
 // True when files can be created in the folder.

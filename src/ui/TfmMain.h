@@ -2,6 +2,7 @@
 // The main window: the status area, the eight mapping rows, the general settings, and the
 // tick that shows the chosen joystick, completes button learning and runs the relay.
 #include "ErrorReport.h"
+#include "MappingRows.h"
 #include "PaintPacer.h"
 #include "Platform.h"
 #include "RelayPhase.h"
@@ -38,6 +39,9 @@ enum TRowControlKind : int {
   rkScan = 5
 };
 
+// What the user wants done with unsaved changes when the window closes.
+enum class UnsavedAnswer { Save, Discard, Cancel };
+
 // Replaces the list's items with the six source axes; the list ends without a selection.
 void FillAxisList(QComboBox* list);
 
@@ -69,6 +73,15 @@ public:
   void LoadSettings();
   void SaveSettings();
   TzrvSwitchRec& FindOrAddSwitch(const QString& labelText, int32_t joystickId);
+
+  // Asked when the window closes with unsaved changes; by default a question box.
+  void SetUnsavedQuestion(std::function<UnsavedAnswer()> question) {
+    unsavedQuestion_ = std::move(question);
+  }
+  // The session is ending: a close from now on neither asks nor saves.
+  void CloseFromSystem() noexcept { systemClose_ = true; }
+  // The rows or the general settings differ from what was last loaded or saved.
+  bool HasUnsavedChanges();
 
   Ui::TfmMain& Controls() noexcept { return *ui_; }
   // The settings file's path once it is known (after start-up, unless finding it failed).
@@ -103,6 +116,7 @@ signals:
 
 protected:
   void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
 private:
   // GeneralControls, over the spin edits, the edit and the relay switch.
@@ -128,6 +142,26 @@ private:
   void LearningPhase();
   void SendState();
   void StoreIntoRows();
+  // The rows' controls as plain values, and back.
+  MappingRows ReadRows() const;
+  void ShowRows(const MappingRows& rows);
+  // A row edit reaches the relay at once: the store is rebuilt as a save does, run-time state
+  // carried over.
+  void RowsEdited();
+  void RebuildLiveStore(const MappingRows& rows);
+  void BindEdits();
+  // What a save would write, to tell unsaved changes by.
+  struct SavedContent {
+    MappingRows rows;
+    int32_t pollInterval = 0, switchThreshold = 0, indicationCounter = 0;
+    std::string indicationStep;
+    bool operator==(const SavedContent&) const = default;
+  };
+  SavedContent CurrentContent();
+  void MarkSaved();
+  void UpdateUnsavedMark();
+  UnsavedAnswer AskUnsaved();
+  void ScanCaption(int row, const char* caption);
   std::string SettingsPath();
   void ShowVirtualJoyStatus();
 
@@ -139,6 +173,13 @@ private:
   bool centred_ = false;
   std::optional<SettingsLocation> settingsLocation_; // found at the first load or save
   PaintPacer paintPacer_;
+  QString title_;              // the window's own title, without the unsaved mark
+  SavedContent saved_;         // as last loaded or saved
+  bool tracking_ = false;      // start-up is over: edits count
+  bool loadFailed_ = false;    // the file on disk was not read: keep it on the next save
+  bool systemClose_ = false;
+  HeldSlots heldSlots_ = 0;
+  std::function<UnsavedAnswer()> unsavedQuestion_;
 };
 
 } // namespace zorvan

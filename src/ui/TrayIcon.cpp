@@ -22,10 +22,10 @@ TrayIcon::TrayIcon(TfmMain& window)
     ShowActive(window_.FActive); // a failed click leaves the state as it was
   });
   connect(showHide_, &QAction::triggered, this, [this] { ToggleWindow(); });
-  // Closing is what ends the program; a hidden window is closed all the same.
+  // Closing is what ends the program, with its question about unsaved changes; a hidden
+  // window does not end it by closing, hence the explicit quit once it has agreed.
   connect(quit_, &QAction::triggered, this, [this] {
-    window_.close();
-    QApplication::quit();
+    if (window_.close()) QApplication::quit();
   });
   connect(&window_, &TfmMain::ActiveChanged, this, [this](bool active) { ShowActive(active); });
   connect(&icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <QSessionManager>
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
@@ -46,6 +47,9 @@ int main(int argc, char* argv[]) {
   platform.configHome = zorvan::ConfigHomeFrom(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
 
   zorvan::TfmMain fmMain(platform);
+  // Logging out closes the window for the session: no question that nobody can answer.
+  QObject::connect(&app, &QGuiApplication::commitDataRequest, &fmMain,
+                   [&fmMain](QSessionManager&) { fmMain.CloseFromSystem(); });
   fmMain.setWindowIcon(QIcon::fromTheme(QStringLiteral("zorvan"), QIcon(QStringLiteral(":/zorvan.svg"))));
   std::unique_ptr<zorvan::TrayIcon> tray;
   if (QSystemTrayIcon::isSystemTrayAvailable()) {

@@ -536,8 +536,9 @@ TEST_F(Relay, JoystickWithoutButtonMemoryNeverCycles) {
 // ---- Failures ----
 
 TEST_F(Relay, FailingAxisQueryEndsTheTickWithoutASend) {
+  // "Not connected" (167) is a joystick away, below; every other refusal ends the tick.
   const std::pair<uint32_t, const char*> cases[] = {
-      {JOYERR_UNPLUGGED, "The specified joystick is not connected to the system."},
+      {JOYERR_PARMS, "The specified joystick device identifier is invalid."},
       {MMSYSERR_NODRIVER, "The joystick driver is not present."},
       {4000000000u, "Unknown error 4000000000."},
   };
@@ -562,13 +563,92 @@ TEST_F(Relay, FailingAxisQueryEndsTheTickWithoutASend) {
   }
 }
 
-TEST_F(Relay, AbsentGroupJoystickSkipsTheMappingPass) {
-  service.Unplug(2);
+TEST_F(Relay, FailingButtonQueryEndsTheTickBeforeTheMappingPass) {
+  service.Unplug(2, MMSYSERR_NODRIVER);
   Build({{0, 0, 0}}, {{2, 0, {0}}});
   SetX(0, 100);
   EXPECT_THROW(Tick(), EJoystickError);
   EXPECT_EQ(service.axisQueries, 0);
   EXPECT_TRUE(sent.empty());
+}
+
+// ---- A joystick away ----
+
+// Joysticks 0, 1 and 2 each drive their own slot; 1 has a group of its records 1 and 3, and
+// 2 a group of its records 2 and 4 (slots 3 and 4 start off).
+class AwayRelay : public Relay {
+protected:
+  void SetUp() override {
+    for (int j = 0; j < 3; ++j) service.Present(j);
+    Build({{0, 0, 0}, {1, 0, 1}, {2, 0, 2}, {1, 1, 3, false, false}, {2, 1, 4, false, false}},
+          {{1, 0, {1, 3}}, {2, 0, {2, 4}}});
+    SetX(0, 1000);
+    SetX(1, 40000);
+    SetX(2, 3000);
+    EXPECT_EQ(Tick(), JOYERR_NOERROR);
+    sent.clear();
+  }
+  uint32_t Tick() { return RunRelayPhase(mapping, joystick, prevButtons, values, state, send, notices); }
+};
+
+TEST_F(AwayRelay, OthersRelayInTheSameTickAndTheAwaySlotHolds) {
+  service.Unplug(1);
+  SetX(0, 1100);
+  SetX(2, 3300);
+  SetButtons(2, 1); // joystick 2's group sorts after joystick 1's
+  EXPECT_EQ(Tick(), JOYERR_UNPLUGGED);
+  ASSERT_EQ(sent.size(), 1u) << "the block goes out despite the away joystick";
+  EXPECT_EQ(state.Analog(0), 1100);
+  EXPECT_EQ(state.Analog(1), 40000) << "the away joystick's slot holds its last value";
+  EXPECT_TRUE(Map(4).On) << "a press on a joystick after the away one still cycles";
+  EXPECT_FALSE(Map(2).On);
+  EXPECT_EQ(notices.log, (std::vector<std::pair<bool, int>>{{false, 2}, {true, 4}}));
+  EXPECT_TRUE(Map(1).AwaitPickup);
+  EXPECT_EQ(Map(1).LastValue, 40000);
+}
+
+TEST_F(AwayRelay, AwayJoystickCostsOneQueryPerPassAndNeverSendsAlone) {
+  Map(3).On = true; // a second live record of joystick 1
+  service.Unplug(1);
+  service.ResetCounts();
+  EXPECT_EQ(Tick(), JOYERR_UNPLUGGED);
+  int queriesOf1 = 0;
+  for (const int32_t id : service.queriedIds) queriesOf1 += id == 1 ? 1 : 0;
+  EXPECT_EQ(queriesOf1, 2) << "one button query and one axis query, not one per record";
+  EXPECT_TRUE(Map(3).AwaitPickup);
+  EXPECT_TRUE(sent.empty()) << "nothing else moved, so nothing is sent";
+}
+
+TEST_F(AwayRelay, ReturningJoystickTakesOverWithThePickupRule) {
+  service.Unplug(1);
+  EXPECT_EQ(Tick(), JOYERR_UNPLUGGED);
+  service.Present(1);
+  const struct {
+    uint32_t x;
+    int32_t slot1;
+  } steps[] = {
+      {10000, 40000}, // back, but far from where the throttle was left
+      {36723, 40000}, // 3277 away: not yet
+      {36724, 36724}, // within the threshold: taken, and followed from then on
+      {20000, 20000},
+  };
+  for (const auto& step : steps) {
+    SetX(1, step.x);
+    EXPECT_EQ(Tick(), JOYERR_NOERROR);
+    EXPECT_EQ(state.Analog(1), step.slot1) << step.x;
+  }
+}
+
+TEST_F(AwayRelay, ButtonHeldAcrossTheAbsenceIsNoNewPress) {
+  SetButtons(1, 1);
+  EXPECT_EQ(Tick(), JOYERR_NOERROR); // cycles joystick 1's group once
+  ASSERT_TRUE(Map(3).On);
+  service.Unplug(1);
+  EXPECT_EQ(Tick(), JOYERR_UNPLUGGED);
+  EXPECT_EQ(prevButtons[1], 1u) << "the memory keeps the last reading";
+  service.Present(1);
+  EXPECT_EQ(Tick(), JOYERR_NOERROR);
+  EXPECT_TRUE(Map(3).On) << "the still-held button did not cycle again";
 }
 
 TEST_F(Relay, RecordWithoutSourceJoystickFailsOnlyWhileOn) {

@@ -238,7 +238,8 @@ TEST_F(SettingsFileTest, MappingLinesThatRead) {
   };
   const Case cases[] = {
       {"Joy01,Axs00,Joy02,Axs00,False,True", {1, 0, 2, 0, false, true}},
-      {"Joy-01,Axs05,Joy123,Axs07,True,False", {0, 5, 12, 7, true, false}},
+      {"Joy-01,Axs05,Joy123,Axs07,True,False", {-1, 5, 12, 7, true, false}},
+      {"Joy-05,Axs01,Joy-1,Axs02,True,False", {-1, 1, -1, 2, true, false}},
       {"Joy7,Axs3,Joy02,Axs00,true,0", {7, 3, 2, 0, true, false}},
       {"Joy01, Axs00 ,Joy02,Axs00,False,True", {1, 0, 2, 0, false, true}},
       {"  Joy01 ,\tAxs00,Joy02,Axs00 , False , True", {1, 0, 2, 0, false, true}},
@@ -399,7 +400,7 @@ TEST_F(SettingsFileTest, SaveAndLoadKeepThePersistedFields) {
   test::FakeGeneralControls ctl;
   RelayValues d;
   LoadSettingsFile(path, sep, back, ctl, d);
-  const Rec read[] = {{0, 0, 0, 0, true, true},
+  const Rec read[] = {{-1, 0, -1, 0, true, true},
                       {12, 5, 2, 7, false, true},
                       {99, 4, 0, 3, true, false},
                       {3, 2, 1, 5, false, false},

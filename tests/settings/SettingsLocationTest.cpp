@@ -21,7 +21,7 @@ struct LocationCase {
   const char* configHome;
   bool exeFolderWritable;
   const char* expectedPath;
-  SettingsPlace expectedPlace;
+  SettingsOrigin expectedOrigin;
 };
 
 class LocateSettingsTest : public ::testing::TestWithParam<LocationCase> {};
@@ -35,9 +35,9 @@ TEST_P(LocateSettingsTest, PicksThePlace) {
         return c.exeFolderWritable;
       });
   EXPECT_EQ(location.path, c.expectedPath);
-  EXPECT_EQ(location.place, c.expectedPlace);
+  EXPECT_EQ(location.origin, c.expectedOrigin);
   // The command line wins without looking at the executable's folder.
-  if (c.expectedPlace == SettingsPlace::CommandLine) {
+  if (c.expectedOrigin == SettingsOrigin::CommandLine) {
     EXPECT_EQ(asked, "");
   }
 }
@@ -48,19 +48,19 @@ INSTANTIATE_TEST_SUITE_P(
     Places, LocateSettingsTest,
     ::testing::Values(
         LocationCase{"WritableFolderKeepsTheFileBesideTheExecutable", "/opt/z/Relay.Tool.bin", "",
-                     "/home/u/.config", true, "/opt/z/Relay.Tool.ini", SettingsPlace::BesideExecutable},
+                     "/home/u/.config", true, "/opt/z/Relay.Tool.ini", SettingsOrigin::BesideExecutable},
         LocationCase{"WindowsPathBeside", "C:\\Games\\relay.exe", "", "", true, "C:\\Games\\relay.ini",
-                     SettingsPlace::BesideExecutable},
+                     SettingsOrigin::BesideExecutable},
         LocationCase{"ReadOnlyFolderUsesTheConfigurationFolder", "/usr/bin/zorvan", "", "/home/u/.config",
-                     false, kConfig.c_str(), SettingsPlace::ConfigHome},
+                     false, kConfig.c_str(), SettingsOrigin::ConfigHome},
         LocationCase{"CommandLineOverridesAWritableFolder", "/opt/z/zorvan", "rel/my.ini", "/home/u/.config",
-                     true, "rel/my.ini", SettingsPlace::CommandLine},
+                     true, "rel/my.ini", SettingsOrigin::CommandLine},
         LocationCase{"CommandLineOverridesAReadOnlyFolder", "/usr/bin/zorvan", "/tmp/a.ini", "", false,
-                     "/tmp/a.ini", SettingsPlace::CommandLine},
+                     "/tmp/a.ini", SettingsOrigin::CommandLine},
         LocationCase{"CommandLineNeedsNoExecutablePath", "", "/tmp/a.ini", "", false, "/tmp/a.ini",
-                     SettingsPlace::CommandLine},
+                     SettingsOrigin::CommandLine},
         LocationCase{"ExecutableAtTheRoot", "/zorvan", "", "", true, "/zorvan.ini",
-                     SettingsPlace::BesideExecutable}),
+                     SettingsOrigin::BesideExecutable}),
     [](const ::testing::TestParamInfo<LocationCase>& param) { return param.param.name; });
 
 TEST(LocateSettingsErrors, NoPlaceLeftIsAnErrorThatSaysWhatToDo) {
@@ -127,7 +127,7 @@ TEST(PrepareSettingsFolder, FirstSaveMakesTheConfigurationFolder) {
   PrepareSettingsFolder(inConfig); // a second time changes nothing
   EXPECT_TRUE(std::filesystem::exists(inConfig.path));
 
-  const SettingsLocation named{temp.Path("typo/my.ini"), SettingsPlace::CommandLine};
+  const SettingsLocation named{temp.Path("typo/my.ini"), SettingsOrigin::CommandLine};
   PrepareSettingsFolder(named);
   EXPECT_FALSE(std::filesystem::exists(temp.Path("typo")));
   EXPECT_THROW(SaveSettingsFile(named.path, '.', mapping, controls, derived), EIniFileException);

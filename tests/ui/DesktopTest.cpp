@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 
 #include <fstream>
 #include <sstream>
@@ -137,6 +138,28 @@ TEST_F(DesktopTest, TrayFollowsAndDrivesTheWindow) {
   tray.ShowHideAction()->trigger();
   EXPECT_FALSE(window->isVisible());
   EXPECT_EQ(tray.ShowHideAction()->text(), "Show window");
+}
+
+// Quitting from the tray is a close: unsaved changes are asked about, and a cancel keeps the
+// program running.
+TEST_F(DesktopTest, TrayQuitAsksLikeAClose) {
+  OnlyPresent({0});
+  Create();
+  TrayIcon tray(*window);
+  window->show();
+  int asked = 0;
+  window->SetUnsavedQuestion([&] {
+    ++asked;
+    return UnsavedAnswer::Cancel;
+  });
+  ui().eIndicationStep->setText("0.5");
+  ASSERT_TRUE(window->HasUnsavedChanges());
+  // In a running event loop, where a quit would end it with 0 before the timer's 7.
+  QTimer::singleShot(0, [&] { tray.QuitAction()->trigger(); });
+  QTimer::singleShot(300, [] { QCoreApplication::exit(7); });
+  EXPECT_EQ(QCoreApplication::exec(), 7);
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(window->isVisible());
 }
 
 TEST(CommandLineTest, Options) {

@@ -211,7 +211,7 @@ TEST_F(WindowTest, LearningTakesTheRoundedLogOfTheHeldButtons) {
     EXPECT_EQ(ScanButton(2)->text(), "Scan");
     EXPECT_FALSE(OnBox(2)->isChecked());
     EXPECT_FALSE(OnBox(2)->isEnabled());
-    EXPECT_EQ(window->FMapping->MapCount(), 0) << "the store waits for a save";
+    EXPECT_EQ(window->FMapping->MapCount(), 0) << "row 2 has no source axis, so no record";
   }
 }
 
@@ -232,7 +232,7 @@ TEST_F(WindowTest, ScanOnAnotherRowMovesLearning) {
   Tick();
   EXPECT_EQ(SwitchLabel(4)->text(), "Btn06");
   EXPECT_EQ(SwitchLabel(1)->text(), "");
-  EXPECT_EQ(ScanButton(1)->text(), "Press");
+  EXPECT_EQ(ScanButton(1)->text(), "Scan") << "learning left row 1";
 }
 
 TEST_F(WindowTest, ClearEmptiesItsRowAndDisarmsLearning) {
@@ -243,14 +243,14 @@ TEST_F(WindowTest, ClearEmptiesItsRowAndDisarmsLearning) {
   ScanButton(1)->click();
   ClearButton(5)->click();
   EXPECT_FALSE(window->FScanning);
-  EXPECT_EQ(ScanButton(1)->text(), "Press");
+  EXPECT_EQ(ScanButton(1)->text(), "Scan");
   EXPECT_FALSE(OnBox(5)->isChecked());
   EXPECT_TRUE(OnBox(5)->isEnabled());
   EXPECT_EQ(SourceJoy(5)->currentIndex(), -1);
   EXPECT_EQ(SourceAxis(5)->currentIndex(), -1);
   EXPECT_FALSE(InvertBox(5)->isChecked());
   EXPECT_EQ(SwitchLabel(5)->text(), "");
-  EXPECT_EQ(window->FMapping->MapCount(), 1) << "the store waits for a save";
+  EXPECT_EQ(window->FMapping->MapCount(), 0) << "the store follows the rows at once";
   joys.joys[0].pos.buttons = 1;
   Tick();
   EXPECT_EQ(SwitchLabel(1)->text(), "") << "learning stays disarmed";
@@ -402,6 +402,23 @@ TEST_F(WindowTest, RecurringTickFailureIsShownOnceUntilATickRunsClean) {
   presenter.showing = false;
   Tick();
   EXPECT_EQ(presenter.boxes.size(), 4u);
+}
+
+TEST_F(WindowTest, AwayJoystickIsShownOnceWhileTheOtherKeepsRelaying) {
+  WriteSettings("[Main]\nActive=1\n[Mapping 0]\n"
+                "0=Joy01,Axs00,Joy02,Axs00,False,True\n"
+                "1=Joy02,Axs00,Joy02,Axs01,False,True\n");
+  Create();
+  joys.Unplug(1);
+  for (uint32_t x = 1000; x < 1005; ++x) {
+    joys.joys[2].pos.x = x;
+    Tick();
+    EXPECT_EQ(window->FState.Analog(1), static_cast<int32_t>(x));
+  }
+  EXPECT_EQ(channel.Sends().size(), 5u) << "every tick that moved joystick 2 was sent";
+  ASSERT_EQ(presenter.boxes.size(), 1u);
+  EXPECT_EQ(presenter.boxes[0].text, "The specified joystick is not connected to the system.");
+  EXPECT_FALSE(presenter.boxes[0].blocking);
 }
 
 TEST_F(WindowTest, TabFollowsTheColumns) {
