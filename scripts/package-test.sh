@@ -78,7 +78,8 @@ grep -q "zorvan ${version#zorvan }" "$work/man" || fail "the man page's version 
 
 # One run of the window: starts it, clicks "Save Settings" and closes it again.
 save_once() {
-  run xvfb-run -a -s "-screen 0 800x700x24" bash -c '
+  # A window left open (a failed save asks before closing) fails the run instead of hanging it.
+  run timeout 90 xvfb-run -a -s "-screen 0 800x700x24" bash -c '
     set -euo pipefail
     "$0" "$@" & pid=$!
     "'"$root"'/scripts/xwindow.py" wait Zorvan 30
