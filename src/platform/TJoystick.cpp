@@ -31,6 +31,15 @@ JoyPos TJoystick::Query(uint32_t flags) {
 
 uint32_t TJoystick::PressedButtons() { return Query(JOY_RETURNBUTTONS).buttons; }
 
+uint32_t TJoystick::POV() { return Query(JOY_RETURNPOV).pov; }
+
+uint32_t TJoystick::TryPOV(uint32_t& out) {
+  JoyPos pos;
+  const uint32_t rc = service_.GetPos(controller_, JOY_RETURNPOV, pos);
+  if (rc == JOYERR_NOERROR) out = pos.pov;
+  return rc;
+}
+
 int32_t TJoystick::Position(uint32_t flag) {
   int32_t value = 0;
   const uint32_t rc = TryPosition(flag, value);

@@ -2,6 +2,7 @@
 
 #include "Exception.h"
 
+#include <array>
 #include <bit>
 
 namespace zorvan {
@@ -115,7 +116,69 @@ void SwitchPass(TzrvMapping& mapping, TJoystick& joystick, std::vector<uint32_t>
   }
 }
 
+// Reads every source of the button map, each joystick's buttons and hat at most once, and only
+// then writes Digital: a failing source (other than an away joystick) leaves all sixteen as
+// they were. The buttons an away joystick feeds hold their last state.
+bool ButtonPass(const TzrvMapping& mapping, TJoystick& joystick, TVirtualJoyState& state,
+                uint32_t& away) {
+  struct Reading {
+    int32_t id = 0;
+    bool haveButtons = false, havePov = false, isAway = false;
+    uint32_t buttons = 0, pov = JOY_POVCENTERED;
+  };
+  std::array<Reading, TzrvMapping::kVirtualButtons> readings{};
+  size_t used = 0;
+  std::array<bool, TzrvMapping::kVirtualButtons> held{};
+
+  const TzrvMapping::ButtonMap& map = mapping.Buttons();
+  for (size_t i = 0; i < map.size(); ++i) {
+    const TzrvButtonRec& b = map[i];
+    if (b.Source == TButtonSource::None) continue;
+    Reading* r = nullptr;
+    for (size_t k = 0; k < used && r == nullptr; ++k)
+      if (readings[k].id == b.SourceJoy) r = &readings[k];
+    if (r == nullptr) {
+      r = &readings[used++]; // at most one per virtual button, so it always fits
+      r->id = b.SourceJoy;
+    }
+    if (joystick.Controller() != b.SourceJoy) joystick.SetController(b.SourceJoy);
+    if (!r->isAway && b.Source == TButtonSource::Button && !r->haveButtons) {
+      r->isAway = AwayOrThrow(joystick.TryPressedButtons(r->buttons), away) != JOYERR_NOERROR;
+      r->haveButtons = true;
+    }
+    if (!r->isAway && b.Source == TButtonSource::Hat && !r->havePov) {
+      r->isAway = AwayOrThrow(joystick.TryPOV(r->pov), away) != JOYERR_NOERROR;
+      r->havePov = true;
+    }
+    if (r->isAway)
+      held[i] = state.Digital(static_cast<int>(i));
+    else if (b.Source == TButtonSource::Button)
+      held[i] = b.Button >= 0 && b.Button < 32 && (r->buttons >> b.Button & 1u) != 0;
+    else
+      held[i] = HatHolds(r->pov, b.Direction);
+  }
+
+  bool changed = false;
+  for (int i = 0; i < TzrvMapping::kVirtualButtons; ++i) {
+    if (state.Digital(i) == held[static_cast<size_t>(i)]) continue;
+    state.SetDigital(i, held[static_cast<size_t>(i)]);
+    changed = true;
+  }
+  return changed;
+}
+
 } // namespace
+
+bool HatHolds(uint32_t pov, THatDirection direction) noexcept {
+  if (pov >= 36000) return false; // centred, or nothing a hat reports
+  switch (direction) {
+  case THatDirection::Up: return pov <= 4500 || pov >= 31500;
+  case THatDirection::Right: return pov >= 4500 && pov <= 13500;
+  case THatDirection::Down: return pov >= 13500 && pov <= 22500;
+  case THatDirection::Left: return pov >= 22500 && pov <= 31500;
+  }
+  return false;
+}
 
 int32_t ButtonIndexOfMask(uint32_t mask) noexcept {
   if (mask == 0) return 0;
@@ -181,6 +244,8 @@ uint32_t RunRelayPhase(TzrvMapping& mapping, TJoystick& joystick,
       }
     }
   }
+
+  if (ButtonPass(mapping, joystick, state, away)) changed = true;
 
   if (changed) send();
   return away;

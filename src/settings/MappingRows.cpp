@@ -1,6 +1,7 @@
 #include "MappingRows.h"
 
 #include "Exception.h"
+#include "RelayPhase.h"
 #include "TextFormats.h"
 
 #include <charconv>
@@ -24,10 +25,13 @@ TzrvSwitchRec& FindOrAddSwitch(TzrvMapping& mapping, std::string_view switchText
                                int32_t joystickId) {
   const std::string_view digits =
       switchText.size() > 3 ? switchText.substr(3, 2) : std::string_view();
-  int32_t button = 0;
-  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), button);
-  if (ec != std::errc() || end != digits.data() + digits.size())
-    throw EConvertError("'" + std::string(digits) + "' is not a valid integer value");
+  // As the reader has it: "Btn-01" (-1, from a hand-edited file) keeps its -1.
+  int32_t button = -1;
+  if (digits != "-0") {
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), button);
+    if (ec != std::errc() || end != digits.data() + digits.size())
+      throw EConvertError("'" + std::string(digits) + "' is not a valid integer value");
+  }
 
   for (int32_t i = 0; i < mapping.SwitchCount(); ++i) {
     TzrvSwitchRec& group = mapping.GetSwitch(i);
@@ -94,6 +98,71 @@ void StoreIntoRows(TzrvMapping& mapping, MappingRows& rows) {
       row.onEnabled = false;
     }
   }
+}
+
+namespace {
+constexpr const char* kHatItems[4] = {"Hat Up", "Hat Right", "Hat Down", "Hat Left"};
+constexpr THatDirection kDirections[4] = {THatDirection::Up, THatDirection::Right,
+                                          THatDirection::Down, THatDirection::Left};
+} // namespace
+
+std::string ButtonSourceText(int32_t item) {
+  if (item >= 0 && item < kButtonSourceButtons) return SwitchText(item);
+  if (item >= kButtonSourceButtons && item < kButtonSourceItems)
+    return kHatItems[item - kButtonSourceButtons];
+  return "";
+}
+
+void ButtonRowsIntoStore(const ButtonRows& rows, TzrvMapping& mapping) {
+  TzrvMapping::ButtonMap& map = mapping.Buttons();
+  for (size_t i = 0; i < map.size(); ++i) {
+    const ButtonRow& row = rows.rows[i];
+    TzrvButtonRec rec;
+    if (row.sourceJoy >= 0 && row.source >= 0 && row.source < kButtonSourceItems) {
+      rec.SourceJoy = row.sourceJoy;
+      if (row.source < kButtonSourceButtons) {
+        rec.Source = TButtonSource::Button;
+        rec.Button = row.source;
+      } else {
+        rec.Source = TButtonSource::Hat;
+        rec.Direction = kDirections[row.source - kButtonSourceButtons];
+      }
+    }
+    map[i] = rec;
+  }
+}
+
+void StoreIntoButtonRows(const TzrvMapping& mapping, ButtonRows& rows) {
+  const TzrvMapping::ButtonMap& map = mapping.Buttons();
+  for (size_t i = 0; i < map.size(); ++i) {
+    const TzrvButtonRec& rec = map[i];
+    ButtonRow& row = rows.rows[i];
+    row = ButtonRow{};
+    if (rec.Source == TButtonSource::None) continue;
+    row.sourceJoy = rec.SourceJoy;
+    row.source = rec.Source == TButtonSource::Button
+                     ? rec.Button
+                     : kButtonSourceButtons + static_cast<int32_t>(rec.Direction);
+  }
+}
+
+ButtonRows SavedPartOf(const ButtonRows& rows) {
+  ButtonRows saved;
+  for (size_t r = 0; r < rows.rows.size(); ++r) {
+    const ButtonRow& row = rows.rows[r];
+    if (row.sourceJoy >= 0 && row.source >= 0 && row.source < kButtonSourceItems) saved.rows[r] = row;
+  }
+  saved.device.hatMode = rows.device.hatMode;
+  saved.device.axes = rows.device.DeclaredAxes();
+  return saved;
+}
+
+int32_t LearnedButtonSource(uint32_t buttons, uint32_t pov) {
+  for (int32_t b = 0; b < kButtonSourceButtons; ++b)
+    if ((buttons >> b & 1u) != 0) return b;
+  for (int32_t d = 0; d < 4; ++d)
+    if (HatHolds(pov, kDirections[d])) return kButtonSourceButtons + d;
+  return -1;
 }
 
 MappingRows SavedPartOf(const MappingRows& rows) {

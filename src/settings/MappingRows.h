@@ -3,6 +3,7 @@
 // mapping store: the rebuild that saving makes, and the display after loading. The window
 // only moves these values into and out of its controls.
 #include "UzrvMapping.h"
+#include "VirtualJoyProtocol.h"
 #include "VirtualJoy.h"
 
 #include <array>
@@ -50,6 +51,41 @@ void RowsIntoStore(const MappingRows& rows, TzrvMapping& mapping);
 // keep what they hold. Ids are copied as they are: a list that has no such item shows none.
 void StoreIntoRows(TzrvMapping& mapping, MappingRows& rows);
 
+// ---- The button page: sixteen rows, one per virtual button, and the virtual joystick's options.
+
+inline constexpr int kButtonRowCount = TzrvMapping::kVirtualButtons;
+// A button row's source list: the 32 buttons, then the hat's up, right, down and left.
+inline constexpr int kButtonSourceButtons = 32;
+inline constexpr int kButtonSourceItems = kButtonSourceButtons + 4;
+
+struct ButtonRow {
+  int32_t sourceJoy = -1; // item index of the row's joystick list, -1 without a selection
+  int32_t source = -1;    // item index of the row's source list, -1 without a selection
+  bool operator==(const ButtonRow&) const = default;
+};
+
+struct ButtonRows {
+  std::array<ButtonRow, kButtonRowCount> rows{};
+  VirtualJoyOptions device;
+  bool operator==(const ButtonRows&) const = default;
+};
+
+// The source list's item texts: "Btn00".."Btn31", "Hat Up", "Hat Right", "Hat Down", "Hat Left".
+std::string ButtonSourceText(int32_t item);
+
+// The button map from the rows; a row without a joystick or without a source maps nothing.
+// Only the button map changes: axis records and groups are left as they are.
+void ButtonRowsIntoStore(const ButtonRows& rows, TzrvMapping& mapping);
+// The button map shown in the rows (every row is rewritten).
+void StoreIntoButtonRows(const TzrvMapping& mapping, ButtonRows& rows);
+
+// What of the page a save keeps: a row without a joystick or a source holds nothing, and the
+// axes as the device declares them.
+ButtonRows SavedPartOf(const ButtonRows& rows);
+
+// The source item a reading names for learning: the lowest button held, else a direction the
+// hat holds (up, right, down, left in that order); -1 while nothing is held.
+int32_t LearnedButtonSource(uint32_t buttons, uint32_t pov);
 // The persisted content of the rows, as a save would write it: rows without a source axis
 // hold nothing, a grouped row's check mark is not kept, and the target counts only when a row
 // is mapped. Two rows values that differ only elsewhere save the same file.

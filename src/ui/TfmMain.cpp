@@ -4,6 +4,8 @@
 
 #include "Exception.h"
 #include "FileSystem.h"
+#include "JoystickTable.h"
+#include "TfmButtons.h"
 
 #include <QCloseEvent>
 #include <QMessageBox>
@@ -17,7 +19,7 @@ namespace zorvan {
 namespace {
 
 constexpr int kRows = 8;
-constexpr uint16_t kVirtualJoystickManufacturer = 57005; // 0xDEAD
+constexpr uint16_t kVirtualJoystickManufacturer = VirtualJoyProtocol::kVendor;
 constexpr int kClearTagBase = 10;
 
 int TagOf(const QObject* object) {
@@ -70,6 +72,7 @@ TfmMain::TfmMain(Platform& platform, ErrorPresenter* presenter, QWidget* parent)
   title_ = windowTitle();
   Timer1.setTimerType(Qt::PreciseTimer);
   Timer1.setInterval(100);
+  buttons_ = new TfmButtons(this);
   BindHandlers();
   BindEdits();
   Guarded([this] { FormCreate(this); });
@@ -100,8 +103,25 @@ void TfmMain::BindHandlers() {
           [this] { Guarded([this] { cbJoyListSourceChange(ui_->cbJoyListTarget); }); });
   connect(ui_->pbActive, &QPushButton::clicked, this,
           [this] { Guarded([this] { pbActiveClick(ui_->pbActive); }); });
+  connect(ui_->pbButtons, &QPushButton::clicked, this,
+          [this] { Guarded([this] { pbButtonsClick(ui_->pbButtons); }); });
+  // The button map and the device's options take effect as they are edited.
+  connect(buttons_, &TfmButtons::rowsEdited, this, [this] {
+    Guarded([this] {
+      if (FMapping) ButtonRowsIntoStore(buttons_->Rows(), *FMapping);
+      UpdateUnsavedMark();
+    });
+  });
+  connect(buttons_, &TfmButtons::deviceOptionsEdited, this, [this] {
+    Guarded([this] {
+      SetDeviceOptions(buttons_->Rows().device);
+      UpdateUnsavedMark();
+    });
+  });
   connect(ui_->Button1, &QPushButton::clicked, this,
           [this] { Guarded([this] { Button1Click(ui_->Button1); }); });
+  connect(ui_->pbForget, &QPushButton::clicked, this,
+          [this] { Guarded([this] { pbForgetClick(ui_->pbForget); }); });
   for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
     const int tag = TagOf(button);
     if (tag >= kClearTagBase && tag < kClearTagBase + kRows)
@@ -131,6 +151,8 @@ template <class T> T* TfmMain::Row(int kind, int row) const {
 // ---- Start-up and shutdown
 
 void TfmMain::FormCreate(QObject*) {
+  // Devices seen in an earlier run take their ids before any id is counted or read.
+  Joystick1.Service().Remember(ReadJoystickTable(SettingsPath()));
   const uint32_t count = Joystick1.DeviceCount();
   FPrevButtons.assign(count, 0);
   FMapping = std::make_unique<TzrvMapping>();
@@ -162,6 +184,11 @@ void TfmMain::FormCreate(QObject*) {
     }
     if (present) FPrevButtons[n] = Joystick1.PressedButtons();
   }
+
+  QStringList joysticks;
+  for (int i = 0; i < ui_->cbJoyListSource->count(); ++i)
+    joysticks << ui_->cbJoyListSource->itemText(i);
+  buttons_->SetJoystickItems(joysticks);
 
   LoadSettings();
 
@@ -221,6 +248,14 @@ void TfmMain::LoadSettings() {
     throw Exception(WithFullStop(e.what()) + "\n" + where);
   }
   StoreIntoRows();
+  StoreIntoButtonRows();
+}
+
+void TfmMain::StoreIntoButtonRows() {
+  ButtonRows rows;
+  zorvan::StoreIntoButtonRows(*FMapping, rows);
+  rows.device = FDeviceOptions;
+  buttons_->ShowRows(rows);
 }
 
 void TfmMain::StoreIntoRows() {
@@ -281,7 +316,9 @@ void TfmMain::MemberOn(int row) {
 
 void TfmMain::cbJoyListSourceChange(QObject*) {
   const int id = ui_->cbJoyListSource->currentIndex();
-  if (!Joystick1.IsPresent(id)) return;
+  const bool present = Joystick1.IsPresent(id);
+  ShowRememberedName(id, present);
+  if (!present) return;
   Joystick1.SetController(id);
   ShowSourceCaps();
 }
@@ -315,9 +352,31 @@ void TfmMain::ShowSourceCaps() {
   ui_->lbButtonCount->setText(QString::number(caps.ButtonCount()));
 }
 
+void TfmMain::ShowRememberedName(int id, bool present) {
+  if (id == shownId_ && present == shownPresent_) return;
+  shownId_ = id;
+  shownPresent_ = present;
+  const JoyIdentity kept = present ? JoyIdentity{} : Joystick1.Service().Identity(id);
+  ui_->lbRemembered->setText(kept.Empty() ? QString()
+                                          : QStringLiteral("Not connected: ") +
+                                                QString::fromStdString(kept.name));
+  ui_->pbForget->setEnabled(!kept.Empty());
+}
+
+void TfmMain::pbForgetClick(QObject*) {
+  const int id = ui_->cbJoyListSource->currentIndex();
+  // Forgetting changes what the next save writes, like an edit of the rows.
+  if (Joystick1.Service().Forget(id)) forgetUnsaved_ = true;
+  UpdateUnsavedMark();
+  shownId_ = -2;
+  ShowRememberedName(id, Joystick1.IsPresent(id));
+}
+
 void TfmMain::StatusPhase() {
   const int id = ui_->cbJoyListSource->currentIndex();
-  if (!Joystick1.IsPresent(id)) return;
+  const bool present = Joystick1.IsPresent(id);
+  ShowRememberedName(id, present);
+  if (!present) return;
   if (id != Joystick1.Controller()) Joystick1.SetController(id);
   struct AxisShow {
     QLabel* label;
@@ -342,6 +401,7 @@ void TfmMain::Timer1Timer(QObject*) {
   try {
     StatusPhase();
     LearningPhase();
+    ButtonLearningPhase();
     if (FActive && FMapping) {
       const uint32_t away =
           RunRelayPhase(*FMapping, Joystick1, FPrevButtons, FDerived, FState, send_, *this);
@@ -355,7 +415,29 @@ void TfmMain::Timer1Timer(QObject*) {
   } catch (...) {
     report_.TickFailed("Unexpected failure");
   }
+  ShowHeldButtons();
   paintPacer_.PaintIfDue();
+}
+
+void TfmMain::pbButtonsClick(QObject*) {
+  buttons_->show();
+  buttons_->raise();
+  buttons_->activateWindow();
+}
+
+void TfmMain::ButtonLearningPhase() {
+  if (!buttons_->Scanning()) return;
+  const int32_t id = buttons_->ScanJoy();
+  if (id != Joystick1.Controller()) Joystick1.SetController(id);
+  // As for the axis rows: a joystick that cannot be read is waited for silently.
+  if (!Joystick1.IsPresent(id)) return;
+  const uint32_t buttons = Joystick1.PressedButtons();
+  const int32_t item = LearnedButtonSource(buttons, Joystick1.POV());
+  if (item >= 0) buttons_->Learned(item);
+}
+
+void TfmMain::ShowHeldButtons() {
+  for (int i = 0; i < kButtonRowCount; ++i) buttons_->ShowHeld(i, FState.Digital(i));
 }
 
 void TfmMain::SendState() { SendVirtualState(platform_.devices, FState, FDevice, FBytesReturned); }
@@ -427,10 +509,12 @@ void TfmMain::SaveSettings() {
   // The file gets the rows as a save has always written them: a group's members start off.
   TzrvMapping written;
   RowsIntoStore(rows, written);
+  ButtonRowsIntoStore(buttons_->Rows(), written);
   const std::string path = SettingsPath();
   PrepareSettingsFolder(*settingsLocation_);
   const std::string backup = loadFailed_ ? BackUpSettingsFile(path) : std::string();
-  SaveSettingsFile(path, platform_.decimalSeparator, written, *this, FDerived);
+  const JoyTable joysticks = KnownJoysticks(Joystick1.Service(), FPrevButtons.size());
+  SaveSettingsFile(path, platform_.decimalSeparator, written, *this, FDerived, &joysticks);
   loadFailed_ = false;
   MarkSaved();
   if (!backup.empty())
@@ -442,6 +526,7 @@ void TfmMain::SaveSettings() {
 void TfmMain::RebuildLiveStore(const MappingRows& rows) {
   auto fresh = std::make_unique<TzrvMapping>();
   RowsIntoStore(rows, *fresh);
+  ButtonRowsIntoStore(buttons_->Rows(), *fresh);
   if (FMapping) CarryRunState(*fresh, *FMapping, FState, FActive, heldSlots_);
   FMapping = std::move(fresh);
 }
@@ -468,16 +553,19 @@ void TfmMain::BindEdits() {
 }
 
 TfmMain::SavedContent TfmMain::CurrentContent() {
-  return {SavedPartOf(ReadRows()), PollInterval(), SwitchThreshold(), IndicationCounter(),
-          IndicationStepText()};
+  return {SavedPartOf(ReadRows()), SavedPartOf(buttons_->Rows()), PollInterval(),
+          SwitchThreshold(), IndicationCounter(), IndicationStepText()};
 }
 
 void TfmMain::MarkSaved() {
   saved_ = CurrentContent();
+  forgetUnsaved_ = false;
   UpdateUnsavedMark();
 }
 
-bool TfmMain::HasUnsavedChanges() { return tracking_ && !(CurrentContent() == saved_); }
+bool TfmMain::HasUnsavedChanges() {
+  return tracking_ && (forgetUnsaved_ || !(CurrentContent() == saved_));
+}
 
 void TfmMain::UpdateUnsavedMark() {
   setWindowTitle(HasUnsavedChanges() ? title_ + QStringLiteral(" *") : title_);
@@ -527,6 +615,15 @@ TzrvSwitchRec& TfmMain::FindOrAddSwitch(const QString& labelText, int32_t joysti
 }
 
 // ---- General settings, as the settings code sees them
+
+void TfmMain::SetDeviceOptions(const VirtualJoyOptions& options) {
+  FDeviceOptions = options;
+  // Only a change reaches the device: the default needs no request, and a device told its
+  // shape again would be re-created for nothing.
+  if (FDeviceOptions.SameShape(deviceHas_)) return;
+  SendVirtualOptions(platform_.devices, FDeviceOptions, FDevice);
+  deviceHas_ = FDeviceOptions;
+}
 
 void TfmMain::SetPollInterval(int32_t value) { ui_->sePollInterval->SetValue(value); }
 int32_t TfmMain::PollInterval() { return ui_->sePollInterval->Value(); }

@@ -24,6 +24,10 @@
 
 class QComboBox;
 
+namespace zorvan {
+class TfmButtons;
+}
+
 namespace Ui {
 class TfmMain;
 }
@@ -66,8 +70,11 @@ public:
   void Button1Click(QObject* Sender);
   void pbClearClick(QObject* Sender);
   void pbScanClick(QObject* Sender);
+  void pbForgetClick(QObject* Sender);
   // The tick guards itself: a failure ends the tick and is reported without blocking.
   void Timer1Timer(QObject* Sender);
+  // Shows the button page (the virtual joystick's buttons, hat mode and axes).
+  void pbButtonsClick(QObject* Sender);
 
   void ShowSourceCaps();
   void LoadSettings();
@@ -86,6 +93,7 @@ public:
   Ui::TfmMain& Controls() noexcept { return *ui_; }
   // The settings file's path once it is known (after start-up, unless finding it failed).
   QString SettingsFileInUse() const;
+  TfmButtons& ButtonPage() noexcept { return *buttons_; }
   ErrorReport& Report() noexcept { return report_; }
 
   // Run-time state, in the order the program has always kept it.
@@ -98,6 +106,8 @@ public:
   bool FScanning = false;
   int32_t FScanJoy = 0;
   int32_t FScanRow = 0;
+  // The Linux virtual joystick's hat mode and axes, as last loaded or chosen.
+  VirtualJoyOptions FDeviceOptions;
 
 private:
   RelayValues FDerived; // the three values below, as the settings and the relay take them
@@ -130,6 +140,8 @@ private:
   std::string IndicationStepText() override;
   bool Active() override { return FActive; }
   void ToggleActive() override { pbActiveClick(nullptr); }
+  void SetDeviceOptions(const VirtualJoyOptions& options) override;
+  VirtualJoyOptions DeviceOptions() override { return FDeviceOptions; }
 
   // RelayNotices, shown in the rows' On boxes.
   void MemberOff(int row) override;
@@ -139,8 +151,15 @@ private:
   template <class T> T* Row(int kind, int row) const;
   void BindHandlers();
   void StatusPhase();
+  // The remembered name of the chosen joystick while it is absent, and whether it can be
+  // forgotten; redrawn only when the choice or its presence changes.
+  void ShowRememberedName(int id, bool present);
   void LearningPhase();
   void SendState();
+  // The button page's part of the tick: its learning, and its indicators of the virtual buttons.
+  void ButtonLearningPhase();
+  void ShowHeldButtons();
+  void StoreIntoButtonRows();
   void StoreIntoRows();
   // The rows' controls as plain values, and back.
   MappingRows ReadRows() const;
@@ -153,6 +172,7 @@ private:
   // What a save would write, to tell unsaved changes by.
   struct SavedContent {
     MappingRows rows;
+    ButtonRows buttons;
     int32_t pollInterval = 0, switchThreshold = 0, indicationCounter = 0;
     std::string indicationStep;
     bool operator==(const SavedContent&) const = default;
@@ -170,12 +190,17 @@ private:
   std::unique_ptr<ErrorPresenter> ownPresenter_;
   ErrorReport report_;
   std::function<void()> send_; // made once: the relay phase must not allocate
+  VirtualJoyOptions deviceHas_; // what the device was last told; a new device has the default
   bool centred_ = false;
   std::optional<SettingsLocation> settingsLocation_; // found at the first load or save
+  int shownId_ = -2; // the choice ShowRememberedName last drew, -2 for none
+  bool shownPresent_ = false;
   PaintPacer paintPacer_;
+  TfmButtons* buttons_ = nullptr; // a window of its own, owned as a child
   QString title_;              // the window's own title, without the unsaved mark
   SavedContent saved_;         // as last loaded or saved
   bool tracking_ = false;      // start-up is over: edits count
+  bool forgetUnsaved_ = false; // a joystick was forgotten since the last save
   bool loadFailed_ = false;    // the file on disk was not read: keep it on the next save
   bool systemClose_ = false;
   HeldSlots heldSlots_ = 0;

@@ -1,5 +1,6 @@
 // The rows as plain values: the rebuild of the store from them, and their display of a store.
 #include "Exception.h"
+#include "JoystickService.h"
 #include "MappingRows.h"
 
 #include <gtest/gtest.h>
@@ -79,7 +80,8 @@ TEST(MappingRowsTest, FindOrAddSwitchReadsTheTwoCharactersAfterBtn) {
   EXPECT_EQ(&FindOrAddSwitch(store, "Btn04", 1), &store.GetSwitch(0)) << "found, not added";
   EXPECT_EQ(FindOrAddSwitch(store, "Btn123", 1).Button, 12) << "three digits keep two";
   EXPECT_EQ(FindOrAddSwitch(store, "Btn04", 0).SourceJoy, 0);
-  EXPECT_EQ(store.SwitchCount(), 3);
+  EXPECT_EQ(FindOrAddSwitch(store, SwitchText(-1), 0).Button, -1) << "as the reader reads it";
+  EXPECT_EQ(store.SwitchCount(), 4);
   EXPECT_THROW(FindOrAddSwitch(store, "Btn", 0), EConvertError);
 }
 
@@ -154,6 +156,56 @@ TEST(MappingRowsTest, RowsShownFromAStoreRebuildTheSameStore) {
   EXPECT_EQ(again.GetSwitch(0).Button, 4);
 }
 
+// ---- The button page ----
+
+TEST(ButtonRowsTest, RowsAndButtonMapConvertBothWays) {
+  ButtonRows rows;
+  rows.rows[0] = {1, 0};   // joystick 1, Btn00
+  rows.rows[3] = {0, 31};  // Btn31
+  rows.rows[12] = {2, 32}; // hat up
+  rows.rows[15] = {2, 35}; // hat left
+  rows.rows[5] = {-1, 4};  // no joystick: nothing
+  rows.rows[6] = {3, -1};  // no source: nothing
+  TzrvMapping mapping;
+  mapping.SetMapCount(1);
+  mapping.Buttons()[6] = {TButtonSource::Button, 1, 1}; // replaced by the rows
+  ButtonRowsIntoStore(rows, mapping);
+
+  const auto& b = mapping.Buttons();
+  EXPECT_EQ(b[0], (TzrvButtonRec{TButtonSource::Button, 1, 0}));
+  EXPECT_EQ(b[3], (TzrvButtonRec{TButtonSource::Button, 0, 31}));
+  EXPECT_EQ(b[12], (TzrvButtonRec{TButtonSource::Hat, 2, 0, THatDirection::Up}));
+  EXPECT_EQ(b[15], (TzrvButtonRec{TButtonSource::Hat, 2, 0, THatDirection::Left}));
+  for (const size_t unmapped : {1u, 2u, 4u, 5u, 6u, 7u, 13u, 14u})
+    EXPECT_EQ(b[unmapped], TzrvButtonRec{}) << unmapped;
+  EXPECT_EQ(mapping.MapCount(), 1) << "axis records are not the button page's";
+
+  ButtonRows shown;
+  shown.rows[5] = {7, 7}; // every row is rewritten
+  StoreIntoButtonRows(mapping, shown);
+  ButtonRows expected = rows;
+  expected.rows[5] = {};
+  expected.rows[6] = {};
+  EXPECT_EQ(shown.rows, expected.rows);
+}
+
+TEST(ButtonRowsTest, SourceTextsAndLearning) {
+  EXPECT_EQ(ButtonSourceText(0), "Btn00");
+  EXPECT_EQ(ButtonSourceText(31), "Btn31");
+  EXPECT_EQ(ButtonSourceText(33), "Hat Right");
+  EXPECT_EQ(ButtonSourceText(36), "");
+  EXPECT_EQ(ButtonSourceText(-1), "");
+  const struct {
+    uint32_t buttons, pov;
+    int32_t item;
+  } cases[] = {
+      {0, JOY_POVCENTERED, -1}, {1, JOY_POVCENTERED, 0}, {0x80000000u, 0, 31}, // a button first
+      {0x0C, JOY_POVCENTERED, 2}, {0, 0, 32},          {0, 9000, 33},
+      {0, 18000, 34},           {0, 27000, 35},         {0, 13500, 33}, // a diagonal: the first
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(LearnedButtonSource(c.buttons, c.pov), c.item) << c.buttons << " " << c.pov;
+}
 
 // Run-time state as a running relay leaves it in a store, per record.
 struct RunState {

@@ -421,6 +421,57 @@ TEST_F(WindowTest, AwayJoystickIsShownOnceWhileTheOtherKeepsRelaying) {
   EXPECT_FALSE(presenter.boxes[0].blocking);
 }
 
+TEST_F(WindowTest, RememberedJoysticksAreNamedWhileAbsentForgottenAndSaved) {
+  WriteSettings("[Main]\n[Joysticks]\n3=ab,,Old Throttle\n5=cd,,Old Pedals\n");
+  joys.joys[1].identity = {"ef", "serial:1", "Pad 1"};
+  Create();
+  EXPECT_EQ(joys.rememberCalls, 1);
+  EXPECT_EQ(joys.remembered.size(), 2u);
+  EXPECT_EQ(ui().cbJoyListSource->itemText(3), "ID 3 - Off") << "the lists keep their texts";
+
+  const auto choose = [&](int id) {
+    ui().cbJoyListSource->setCurrentIndex(id);
+    window->cbJoyListSourceChange(ui().cbJoyListSource);
+  };
+  const struct {
+    int id;
+    const char* shown;
+  } choices[] = {{3, "Not connected: Old Throttle"}, {1, ""}, {4, ""}, {5, "Not connected: Old Pedals"}};
+  for (const auto& c : choices) {
+    choose(c.id);
+    EXPECT_EQ(ui().lbRemembered->text(), c.shown) << c.id;
+    EXPECT_EQ(ui().pbForget->isEnabled(), *c.shown != '\0') << c.id;
+  }
+
+  choose(3);
+  ui().pbForget->click();
+  EXPECT_TRUE(joys.joys[3].identity.Empty());
+  EXPECT_EQ(ui().lbRemembered->text(), "");
+  EXPECT_FALSE(ui().pbForget->isEnabled());
+  EXPECT_EQ(joys.joys[5].identity.name, "Old Pedals") << "forgetting one moves no other";
+  EXPECT_TRUE(window->windowTitle().endsWith(" *")) << "a forget is unsaved until the save";
+
+  ui().Button1->click();
+  ASSERT_TRUE(presenter.boxes.empty());
+  EXPECT_FALSE(window->windowTitle().endsWith(" *"));
+  const std::string saved = ReadSettings();
+  EXPECT_NE(saved.find("[Joysticks]\n1=ef,serial:1,Pad 1\n5=cd,,Old Pedals\n"), std::string::npos)
+      << saved;
+  EXPECT_EQ(saved.find("Old Throttle"), std::string::npos) << saved;
+}
+
+TEST_F(WindowTest, ReturningJoystickClearsItsRememberedName) {
+  WriteSettings("[Joysticks]\n0=ab,,Pad 0\n");
+  OnlyPresent({1, 2});
+  Create();
+  Tick();
+  EXPECT_EQ(ui().lbRemembered->text(), "Not connected: Pad 0");
+  joys.Present(0);
+  Tick();
+  EXPECT_EQ(ui().lbRemembered->text(), "");
+  EXPECT_FALSE(ui().pbForget->isEnabled());
+}
+
 TEST_F(WindowTest, TabFollowsTheColumns) {
   Create();
   window->show();
@@ -437,7 +488,7 @@ TEST_F(WindowTest, TabFollowsTheColumns) {
   expected << "cbXid" << "cbYid" << "cbZid" << "cbXRotID" << "cbYRotID" << "cbZRotID"
            << "cbSlider1ID" << "cbSlider2ID";
   expected << "pbActive" << "Button1" << "sePollInterval" << "seSwitchThreshold"
-           << "seIndicationCounter" << "eIndicationStep" << "cbJoyListSource";
+           << "seIndicationCounter" << "eIndicationStep" << "pbButtons" << "cbJoyListSource";
 
   QStringList visited;
   for (int i = 0; i < expected.size(); ++i) {
