@@ -149,6 +149,29 @@ void WriteProfiles(TIniFile& ini, const ProfileSet& set, TzrvMapping& active) {
       ini.EraseSection(Section(kind, k));
 }
 
+void TakeUpShownMembers(TzrvMapping& store, const MappingRows& rows, const TVirtualJoyState& output,
+                        bool relayOn, HeldSlots held) {
+  for (int32_t g = 0; g < store.SwitchCount(); ++g) {
+    TzrvSwitchRec& group = store.GetSwitch(g);
+    bool live = false;
+    for (const int32_t m : group.Members) live = live || store.GetMap(m).On;
+    if (live) continue;
+    for (size_t k = 0; k < group.Members.size(); ++k) {
+      TzrvMapRec& rec = store.GetMap(group.Members[k]);
+      if (rec.TargetAxis < 0 || rec.TargetAxis >= kMappingRowCount) continue;
+      if (!rows.rows[static_cast<size_t>(rec.TargetAxis)].onChecked) continue;
+      group.Current = static_cast<int32_t>(k);
+      rec.On = true;
+      const HeldSlots bit = static_cast<HeldSlots>(1u << static_cast<uint32_t>(rec.TargetAxis));
+      if (relayOn && (held & bit) != 0) {
+        rec.AwaitPickup = true;
+        rec.LastValue = output.Analog(rec.TargetAxis);
+      }
+      break;
+    }
+  }
+}
+
 int32_t NextProfile(const ProfileSet& set) noexcept {
   return set.Count() <= 1 ? 0 : (set.active + 1) % set.Count();
 }

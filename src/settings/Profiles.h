@@ -50,6 +50,11 @@ void ReadProfiles(TIniFile& ini, ProfileSet& set, TzrvMapping& active, SettingsP
 // the set; "MappingCount" and "ActiveMapping" are written by the caller.
 void WriteProfiles(TIniFile& ini, const ProfileSet& set, TzrvMapping& active);
 
+// After a switch to a profile, each of its switch groups without a live member takes the one
+// its rows show on, as a load does; while the relay is on it waits for pickup on a held slot.
+void TakeUpShownMembers(TzrvMapping& store, const MappingRows& rows, const TVirtualJoyState& output,
+                        bool relayOn, HeldSlots held);
+
 // The next profile after the one in use, wrapping round.
 int32_t NextProfile(const ProfileSet& set) noexcept;
 

@@ -5,11 +5,13 @@
 #include "Exception.h"
 #include "FileSystem.h"
 #include "JoystickTable.h"
+#include "ProcessList.h"
 #include "TfmButtons.h"
 
 #include <QCloseEvent>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QShowEvent>
 
 #include <array>
@@ -73,9 +75,14 @@ TfmMain::TfmMain(Platform& platform, ErrorPresenter* presenter, QWidget* parent)
   Timer1.setTimerType(Qt::PreciseTimer);
   Timer1.setInterval(100);
   buttons_ = new TfmButtons(this);
+  BuildProfileBar();
   BindHandlers();
   BindEdits();
   Guarded([this] { FormCreate(this); });
+  // Programs are looked for off the tick, about once a second.
+  ProgramTimer.setInterval(1000);
+  connect(&ProgramTimer, &QTimer::timeout, this, [this] { Guarded([this] { WatchPrograms(); }); });
+  ProgramTimer.start();
   MarkSaved();
   tracking_ = true;
   ui_->cbJoyListSource->setFocus();
@@ -83,6 +90,7 @@ TfmMain::TfmMain(Platform& platform, ErrorPresenter* presenter, QWidget* parent)
 
 TfmMain::~TfmMain() {
   Timer1.stop();
+  ProgramTimer.stop();
   FormDestroy(this);
 }
 
@@ -239,16 +247,19 @@ void TfmMain::LoadSettings() {
   SettingsPlace place;
   try {
     LoadSettingsFile(path, platform_.decimalSeparator, *FMapping, *this, FDerived,
-                     &place);
+                     &place, &FProfiles);
   } catch (const std::exception& e) {
     // The window now shows none of the file; a save would replace it with that.
     loadFailed_ = true;
+    ShowProfiles();
     std::string where = "Settings file " + path;
     if (!place.section.empty()) where += ", section [" + place.section + "], key " + place.key;
     throw Exception(WithFullStop(e.what()) + "\n" + where);
   }
   StoreIntoRows();
   StoreIntoButtonRows();
+  ShowProfiles();
+  stepPrev_ = ReadStepButtons();
 }
 
 void TfmMain::StoreIntoButtonRows() {
@@ -408,6 +419,7 @@ void TfmMain::Timer1Timer(QObject*) {
       // The others were relayed and sent; the away joystick is reported as a failed tick, so
       // its message shows once and again only after a tick without it.
       if (away != JOYERR_NOERROR) throw EJoystickError(away);
+      ProfileStepPhase();
     }
     report_.TickClean();
   } catch (const std::exception& e) {
@@ -514,7 +526,9 @@ void TfmMain::SaveSettings() {
   PrepareSettingsFolder(*settingsLocation_);
   const std::string backup = loadFailed_ ? BackUpSettingsFile(path) : std::string();
   const JoyTable joysticks = KnownJoysticks(Joystick1.Service(), FPrevButtons.size());
-  SaveSettingsFile(path, platform_.decimalSeparator, written, *this, FDerived, &joysticks);
+  SaveSettingsFile(path, platform_.decimalSeparator, written, *this, FDerived, &joysticks,
+                   &FProfiles);
+  FProfiles.fileCount = FProfiles.Count();
   loadFailed_ = false;
   MarkSaved();
   if (!backup.empty())
@@ -553,8 +567,27 @@ void TfmMain::BindEdits() {
 }
 
 TfmMain::SavedContent TfmMain::CurrentContent() {
-  return {SavedPartOf(ReadRows()), SavedPartOf(buttons_->Rows()), PollInterval(),
-          SwitchThreshold(), IndicationCounter(), IndicationStepText()};
+  // Every profile's part, the one in use from the controls; the device's options are shared.
+  SavedContent content{MappingRows{}, ButtonRows{}, PollInterval(), SwitchThreshold(),
+                       IndicationCounter(), IndicationStepText(), {}};
+  content.buttons.device = SavedPartOf(buttons_->Rows()).device;
+  for (int32_t k = 0; k < FProfiles.Count(); ++k) {
+    const Profile& p = FProfiles.profiles[static_cast<size_t>(k)];
+    SavedContent::Profile saved{p.name, p.program, p.stepJoy, p.stepButton, {}, {}};
+    if (k == FProfiles.active) {
+      saved.rows = SavedPartOf(ReadRows());
+      saved.buttons = SavedPartOf(buttons_->Rows());
+    } else {
+      saved.rows = SavedPartOf(p.rows);
+      TzrvMapping store;
+      store.Buttons() = p.buttons;
+      zorvan::StoreIntoButtonRows(store, saved.buttons);
+      saved.buttons = SavedPartOf(saved.buttons);
+    }
+    saved.buttons.device = {};
+    content.profiles.push_back(std::move(saved));
+  }
+  return content;
 }
 
 void TfmMain::MarkSaved() {
@@ -644,6 +677,153 @@ void TfmMain::showEvent(QShowEvent* event) {
   setFixedSize(size());
   if (const QScreen* screen = this->screen())
     move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+}
+
+// ---- Profiles
+
+void TfmMain::BuildProfileBar() {
+  // Below the general settings; the window grows by the strip and keeps every other place.
+  auto* box = new QGroupBox(QStringLiteral("Profile"), this);
+  box->setObjectName(QStringLiteral("GroupBoxProfiles"));
+  box->setFixedHeight(70);
+  const auto place = [](QWidget* w, int x, int y, int width, const char* name) {
+    w->setGeometry(x, y, width, 21);
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+  };
+  profileBar_.list = new QComboBox(box);
+  place(profileBar_.list, 8, 16, 140, "cbProfile");
+  profileBar_.list->setToolTip(QStringLiteral("The mapping in use; choosing one shows its rows"));
+  profileBar_.name = new QLineEdit(box);
+  place(profileBar_.name, 154, 16, 120, "eProfileName");
+  profileBar_.name->setToolTip(QStringLiteral("A new name for the profile, given by Rename"));
+  profileBar_.rename = new QPushButton(QStringLiteral("Rename"), box);
+  place(profileBar_.rename, 280, 16, 56, "pbRenameProfile");
+  profileBar_.add = new QPushButton(QStringLiteral("New"), box);
+  place(profileBar_.add, 340, 16, 50, "pbNewProfile");
+  profileBar_.add->setToolTip(QStringLiteral("A copy of the profile in use"));
+  profileBar_.remove = new QPushButton(QStringLiteral("Delete"), box);
+  place(profileBar_.remove, 394, 16, 56, "pbDeleteProfile");
+  auto* programLabel = new QLabel(QStringLiteral("Program:"), box);
+  programLabel->setGeometry(8, 44, 60, 17);
+  profileBar_.program = new QLineEdit(box);
+  place(profileBar_.program, 70, 42, 204, "eProgram");
+  profileBar_.program->setPlaceholderText(QStringLiteral("none"));
+  profileBar_.program->setToolTip(
+      QStringLiteral("While a program of this name runs, this profile is in use"));
+  ui_->areas->addWidget(box);
+  resize(width(), height() + box->height() + ui_->areas->spacing());
+
+  connect(profileBar_.list, &QComboBox::activated, this,
+          [this](int index) { Guarded([this, index] { ChooseProfile(index); }); });
+  connect(profileBar_.rename, &QPushButton::clicked, this,
+          [this] { Guarded([this] { pbRenameProfileClick(profileBar_.rename); }); });
+  connect(profileBar_.add, &QPushButton::clicked, this,
+          [this] { Guarded([this] { pbNewProfileClick(profileBar_.add); }); });
+  connect(profileBar_.remove, &QPushButton::clicked, this,
+          [this] { Guarded([this] { pbDeleteProfileClick(profileBar_.remove); }); });
+  connect(profileBar_.program, &QLineEdit::textEdited, this, [this](const QString& text) {
+    FProfiles.profiles[static_cast<size_t>(FProfiles.active)].program = text.trimmed().toStdString();
+    UpdateUnsavedMark();
+  });
+}
+
+void TfmMain::ShowProfiles() {
+  const QSignalBlocker quiet(profileBar_.list);
+  profileBar_.list->clear();
+  for (int32_t k = 0; k < FProfiles.Count(); ++k)
+    profileBar_.list->addItem(QString::fromStdString(ProfileTitle(FProfiles, k)));
+  profileBar_.list->setCurrentIndex(FProfiles.active);
+  profileBar_.name->setText(QString::fromStdString(ProfileTitle(FProfiles, FProfiles.active)));
+  profileBar_.program->setText(QString::fromStdString(
+      FProfiles.profiles[static_cast<size_t>(FProfiles.active)].program));
+  profileBar_.remove->setEnabled(FProfiles.Count() > 1);
+}
+
+void TfmMain::SwitchProfile(int32_t to) {
+  if (to < 0 || to >= FProfiles.Count() || to == FProfiles.active || !FMapping) return;
+  Profile& leaving = FProfiles.profiles[static_cast<size_t>(FProfiles.active)];
+  leaving.rows = ReadRows();
+  leaving.buttons = FMapping->Buttons();
+  if (FScanning) {
+    FScanning = false;
+    ScanCaption(FScanRow, "Scan");
+  }
+  FProfiles.active = to;
+  const Profile& coming = FProfiles.profiles[static_cast<size_t>(to)];
+  MappingRows rows = coming.rows;
+  rows.targetJoy = ui_->cbJoyListTarget->currentIndex(); // one virtual joystick for all
+  ShowRows(rows);
+  ButtonRows buttons;
+  TzrvMapping store;
+  store.Buttons() = coming.buttons;
+  zorvan::StoreIntoButtonRows(store, buttons);
+  buttons.device = FDeviceOptions;
+  buttons_->ShowRows(buttons);
+  // As after an edit: every axis whose source changes waits for pickup.
+  RebuildLiveStore(ReadRows());
+  TakeUpShownMembers(*FMapping, rows, FState, FActive, heldSlots_);
+  stepPrev_ = ReadStepButtons();
+  ShowProfiles();
+  UpdateUnsavedMark();
+}
+
+void TfmMain::ChooseProfile(int32_t to) { SwitchProfile(to); }
+
+void TfmMain::pbNewProfileClick(QObject*) {
+  Profile copy = FProfiles.profiles[static_cast<size_t>(FProfiles.active)];
+  copy.rows = ReadRows();
+  copy.buttons = FMapping ? FMapping->Buttons() : TzrvMapping::ButtonMap{};
+  copy.name.clear();
+  copy.program.clear(); // one program makes one profile
+  FProfiles.profiles.push_back(std::move(copy));
+  SwitchProfile(FProfiles.Count() - 1);
+}
+
+void TfmMain::pbRenameProfileClick(QObject*) {
+  FProfiles.profiles[static_cast<size_t>(FProfiles.active)].name =
+      profileBar_.name->text().trimmed().toStdString();
+  ShowProfiles();
+  UpdateUnsavedMark();
+}
+
+void TfmMain::pbDeleteProfileClick(QObject*) {
+  if (FProfiles.Count() <= 1) throw Exception("The last profile cannot be deleted.");
+  const int32_t gone = FProfiles.active;
+  SwitchProfile(gone > 0 ? gone - 1 : 1);
+  FProfiles.profiles.erase(FProfiles.profiles.begin() + gone);
+  if (FProfiles.active > gone) --FProfiles.active;
+  watch_.Reset(); // its profile numbers moved
+  ShowProfiles();
+  UpdateUnsavedMark();
+}
+
+void TfmMain::WatchPrograms() {
+  bool any = false;
+  for (const Profile& p : FProfiles.profiles) any = any || !p.program.empty();
+  // Without a program name nothing is read.
+  if (!any && watch_.Game() < 0) return;
+  const int32_t to = watch_.Update(programList_ ? programList_() : RunningProgramNames(), FProfiles);
+  if (to >= 0) SwitchProfile(to);
+}
+
+uint32_t TfmMain::ReadStepButtons() {
+  const Profile& p = FProfiles.profiles[static_cast<size_t>(FProfiles.active)];
+  if (p.stepButton < 0 || !Joystick1.IsPresent(p.stepJoy)) return 0;
+  if (Joystick1.Controller() != p.stepJoy) Joystick1.SetController(p.stepJoy);
+  uint32_t buttons = 0;
+  return Joystick1.TryPressedButtons(buttons) == JOYERR_NOERROR ? buttons : 0;
+}
+
+void TfmMain::ProfileStepPhase() {
+  const Profile& p = FProfiles.profiles[static_cast<size_t>(FProfiles.active)];
+  if (p.stepButton < 0) return;
+  const uint32_t now = ReadStepButtons();
+  const uint32_t bit = uint32_t{1} << static_cast<uint32_t>(p.stepButton);
+  const bool pressed = (now & bit) != 0 && (stepPrev_ & bit) == 0;
+  stepPrev_ = now;
+  // Between this tick and the next, as a group steps its axis.
+  if (pressed) SwitchProfile(NextProfile(FProfiles));
 }
 
 } // namespace zorvan

@@ -23,6 +23,8 @@
 #include <vector>
 
 class QComboBox;
+class QLineEdit;
+class QPushButton;
 
 namespace zorvan {
 class TfmButtons;
@@ -89,6 +91,33 @@ public:
   void CloseFromSystem() noexcept { systemClose_ = true; }
   // The rows or the general settings differ from what was last loaded or saved.
   bool HasUnsavedChanges();
+
+  // ---- Profiles: several mappings, one of them in use.
+  // The profile strip under the general settings.
+  struct ProfileControls {
+    QComboBox* list = nullptr;
+    QLineEdit* name = nullptr;
+    QPushButton* rename = nullptr;
+    QPushButton* add = nullptr;
+    QPushButton* remove = nullptr;
+    QLineEdit* program = nullptr;
+  };
+  const ProfileControls& ProfileBar() const noexcept { return profileBar_; }
+  const ProfileSet& Profiles() const noexcept { return FProfiles; }
+  // Shows profile to's rows and hands its mapping to the relay, which picks every axis up
+  // as after a group switch; the relay's on/off state and button memory stay.
+  void SwitchProfile(int32_t to);
+  // A choice from the list (it stands while a program runs).
+  void ChooseProfile(int32_t to);
+  void pbNewProfileClick(QObject* Sender);
+  void pbRenameProfileClick(QObject* Sender);
+  void pbDeleteProfileClick(QObject* Sender);
+  // One look at the running programs; the program timer calls it about once a second.
+  void WatchPrograms();
+  void SetProgramList(std::function<std::vector<std::string>()> list) {
+    programList_ = std::move(list);
+  }
+  QTimer ProgramTimer;
 
   Ui::TfmMain& Controls() noexcept { return *ui_; }
   // The settings file's path once it is known (after start-up, unless finding it failed).
@@ -175,6 +204,14 @@ private:
     ButtonRows buttons;
     int32_t pollInterval = 0, switchThreshold = 0, indicationCounter = 0;
     std::string indicationStep;
+    struct Profile {
+      std::string name, program;
+      int32_t stepJoy = -1, stepButton = -1;
+      MappingRows rows;
+      ButtonRows buttons;
+      bool operator==(const Profile&) const = default;
+    };
+    std::vector<Profile> profiles;
     bool operator==(const SavedContent&) const = default;
   };
   SavedContent CurrentContent();
@@ -205,6 +242,17 @@ private:
   bool systemClose_ = false;
   HeldSlots heldSlots_ = 0;
   std::function<UnsavedAnswer()> unsavedQuestion_;
+  // Profiles.
+  void BuildProfileBar();
+  void ShowProfiles();
+  // The step button's phase of the tick: a press steps to the next profile after the relay.
+  void ProfileStepPhase();
+  uint32_t ReadStepButtons();
+  ProfileSet FProfiles;
+  ProfileControls profileBar_;
+  ProgramWatch watch_;
+  std::function<std::vector<std::string>()> programList_;
+  uint32_t stepPrev_ = 0; // the step button's joystick as last read
 };
 
 } // namespace zorvan

@@ -488,7 +488,9 @@ TEST_F(WindowTest, TabFollowsTheColumns) {
   expected << "cbXid" << "cbYid" << "cbZid" << "cbXRotID" << "cbYRotID" << "cbZRotID"
            << "cbSlider1ID" << "cbSlider2ID";
   expected << "pbActive" << "Button1" << "sePollInterval" << "seSwitchThreshold"
-           << "seIndicationCounter" << "eIndicationStep" << "pbButtons" << "cbJoyListSource";
+           << "seIndicationCounter" << "eIndicationStep" << "pbButtons";
+  expected << "cbProfile" << "eProfileName" << "pbRenameProfile" << "pbNewProfile"
+           << "eProgram" << "cbJoyListSource"; // Delete is off with one profile
 
   QStringList visited;
   for (int i = 0; i < expected.size(); ++i) {
@@ -498,7 +500,7 @@ TEST_F(WindowTest, TabFollowsTheColumns) {
     if (focus && qobject_cast<TSpinEdit*>(focus->parentWidget())) focus = focus->parentWidget();
     visited << (focus ? focus->objectName() : QString("(none)"));
   }
-  EXPECT_EQ(visited, expected);
+  EXPECT_EQ(visited, expected) << visited.join(' ').toStdString();
 }
 
 } // namespace
