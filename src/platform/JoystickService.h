@@ -45,6 +45,13 @@ public:
   virtual uint32_t DeviceCount() = 0;                                   // ids are 0..count-1
   virtual uint32_t GetPos(int32_t id, uint32_t flags, JoyPos& out) = 0; // 0 = success
   virtual uint32_t GetCaps(int32_t id, JoyCaps& out) = 0;               // 0 = success
+
+  // A tick brackets its queries: from BeginTick to EndTick every query answers from one
+  // reading of the devices taken at BeginTick, so that a tick costs one device update, not
+  // one per query. Outside a tick every query reads the devices afresh. A backend whose
+  // queries are cheap and fresh anyway ignores both.
+  virtual void BeginTick() {}
+  virtual void EndTick() {}
 };
 
 } // namespace zorvan

@@ -26,6 +26,9 @@ public:
   uint32_t DeviceCount() override;
   uint32_t GetPos(int32_t id, uint32_t flags, JoyPos& out) override;
   uint32_t GetCaps(int32_t id, JoyCaps& out) override;
+  // One SDL_JoystickUpdate (and plug detection) at the start of a tick serves its queries.
+  void BeginTick() override;
+  void EndTick() override;
 
   // The names of the demo joysticks, in the order they take their ids.
   static constexpr const char* kDemoNames[2] = {"Zorvan Demo Stick", "Zorvan Demo Throttle"};
@@ -47,6 +50,7 @@ private:
   uint32_t Lookup(int32_t id, _SDL_Joystick*& joystick);
 
   bool initialised_ = false;
+  bool inTick_ = false;
   std::array<Slot, kSlotCount> slots_{};
   std::vector<int32_t> demoInstances_;
   uint32_t demoStartMs_ = 0;

@@ -7,8 +7,9 @@ namespace zorvan {
 
 DeviceHandle Win32DeviceChannel::Open(const char* name, uint32_t access, uint32_t share,
                                       uint32_t disposition, uint32_t flags) {
+  // A missing driver is expected and not reported, so the last-error code is left unread:
+  // reading it would change nothing, as GetLastError neither clears nor resets it.
   HANDLE h = CreateFileA(name, access, share, nullptr, disposition, flags, nullptr);
-  (void)GetLastError(); // a missing driver is expected and not reported
   return reinterpret_cast<DeviceHandle>(h);
 }
 
@@ -29,7 +30,6 @@ bool Win32DeviceChannel::IoControl(DeviceHandle h, uint32_t code, const void* in
 bool Win32DeviceChannel::Close(DeviceHandle h) {
   if (h == kInvalidDeviceHandle) return false;
   const BOOL ok = CloseHandle(reinterpret_cast<HANDLE>(h));
-  (void)GetLastError();
   return ok != FALSE;
 }
 

@@ -65,6 +65,16 @@ TfmMain::TfmMain(Platform& platform, ErrorPresenter* presenter, QWidget* parent)
                               QStringLiteral("Liberation Sans Narrow"),
                               QStringLiteral("DejaVu Sans Condensed")});
   ui_->setupUi(this);
+  // The live labels change many times a second: opaque, so that the box beneath them is not
+  // drawn again (with its title laid out anew) for each; of fixed size, so that a new number
+  // asks for no layout.
+  for (QLabel* label : {ui_->lbXPos, ui_->lbYPos, ui_->lbZPos, ui_->lbRPos, ui_->lbUPos, ui_->lbVPos}) {
+    label->setAutoFillBackground(true);
+    label->setFixedSize(label->size());
+  }
+  for (int row = 0; row < kRows; ++row)
+    if (auto* on = Row<QCheckBox>(rkOn, row)) on->setAutoFillBackground(true);
+  paintPacer_.SetBeforePaint([this] { ShowHeldDisplay(); });
   Timer1.setTimerType(Qt::PreciseTimer);
   Timer1.setInterval(100);
   BindHandlers();
@@ -216,15 +226,10 @@ void TfmMain::pbActiveClick(QObject*) {
   Timer1.start();
 }
 
-void TfmMain::MemberOff(int row) {
-  if (row < 0 || row >= kRows) return;
-  if (auto* on = Row<QCheckBox>(rkOn, row)) on->setChecked(false);
-}
+// A press can cycle a group many times between two frames; the row shows its last notice.
+void TfmMain::MemberOff(int row) { held_.SetRowOn(row, false); }
 
-void TfmMain::MemberOn(int row) {
-  if (row < 0 || row >= kRows) return;
-  if (auto* on = Row<QCheckBox>(rkOn, row)) on->setChecked(true);
-}
+void TfmMain::MemberOn(int row) { held_.SetRowOn(row, true); }
 
 void TfmMain::cbJoyListSourceChange(QObject*) {
   const int id = ui_->cbJoyListSource->currentIndex();
@@ -260,33 +265,52 @@ void TfmMain::ShowSourceCaps() {
   ui_->lbProdID->setText(QString::number(caps.Product()));
   ui_->lbAxisCount->setText(QString::number(caps.AxesCount()));
   ui_->lbButtonCount->setText(QString::number(caps.ButtonCount()));
+  // The new ranges may have moved the bars; the next frame sets every position again.
+  held_.ForgetShown();
 }
 
 void TfmMain::StatusPhase() {
   const int id = ui_->cbJoyListSource->currentIndex();
   if (!Joystick1.IsPresent(id)) return;
   if (id != Joystick1.Controller()) Joystick1.SetController(id);
-  struct AxisShow {
-    QLabel* label;
-    TGauge* gauge;
-    int32_t (TJoystick::*position)();
-  };
-  const std::array<AxisShow, 6> axes = {{
-      {ui_->lbXPos, ui_->GaugeX, &TJoystick::PositionX},
-      {ui_->lbYPos, ui_->GaugeY, &TJoystick::PositionY},
-      {ui_->lbZPos, ui_->GaugeZ, &TJoystick::PositionZ},
-      {ui_->lbRPos, ui_->GaugeR, &TJoystick::PositionR},
-      {ui_->lbUPos, ui_->GaugeU, &TJoystick::PositionU},
-      {ui_->lbVPos, ui_->GaugeV, &TJoystick::PositionV},
-  }};
-  for (const AxisShow& axis : axes) {
-    axis.label->setText(QString::number((Joystick1.*axis.position)()));
-    axis.gauge->SetProgress((Joystick1.*axis.position)());
+  using Position = int32_t (TJoystick::*)();
+  static constexpr std::array<Position, HeldDisplay::kAxes> kPositions = {
+      &TJoystick::PositionX, &TJoystick::PositionY, &TJoystick::PositionZ,
+      &TJoystick::PositionR, &TJoystick::PositionU, &TJoystick::PositionV};
+  HeldDisplay::Axes readings{};
+  for (size_t a = 0; a < kPositions.size(); ++a) {
+    readings[a].label = (Joystick1.*kPositions[a])();
+    readings[a].gauge = (Joystick1.*kPositions[a])();
   }
+  held_.SetAxes(readings);
+}
+
+void TfmMain::ShowHeldDisplay() {
+  const std::array<QLabel*, HeldDisplay::kAxes> labels = {ui_->lbXPos, ui_->lbYPos, ui_->lbZPos,
+                                                          ui_->lbRPos, ui_->lbUPos, ui_->lbVPos};
+  const std::array<TGauge*, HeldDisplay::kAxes> gauges = {ui_->GaugeX, ui_->GaugeY, ui_->GaugeZ,
+                                                          ui_->GaugeR, ui_->GaugeU, ui_->GaugeV};
+  held_.TakeFrame(
+      [&](int axis, const HeldDisplay::AxisReading& reading) {
+        labels[static_cast<size_t>(axis)]->setText(QString::number(reading.label));
+        gauges[static_cast<size_t>(axis)]->SetProgress(reading.gauge);
+      },
+      [this](int row, bool on) {
+        if (auto* box = Row<QCheckBox>(rkOn, row)) box->setChecked(on);
+      });
 }
 
 void TfmMain::Timer1Timer(QObject*) {
+  // All queries of the tick answer from one reading of the devices, also when it fails.
+  struct TickReading {
+    JoystickService& service;
+    explicit TickReading(JoystickService& s) : service(s) { service.BeginTick(); }
+    ~TickReading() { service.EndTick(); }
+    TickReading(const TickReading&) = delete;
+    TickReading& operator=(const TickReading&) = delete;
+  };
   try {
+    const TickReading reading(platform_.joysticks);
     StatusPhase();
     LearningPhase();
     if (FActive && FMapping)
@@ -297,6 +321,9 @@ void TfmMain::Timer1Timer(QObject*) {
   } catch (...) {
     report_.TickFailed("Unexpected failure");
   }
+  // A minimized window keeps what it gathers until it is restored. A hidden one takes it, as
+  // Qt neither lays out nor paints what cannot be seen.
+  if (!isMinimized() && held_.Pending() && paintPacer_.FrameDue()) ShowHeldDisplay();
   paintPacer_.PaintIfDue();
 }
 
@@ -316,6 +343,7 @@ void TfmMain::pbClearClick(QObject* Sender) {
   Row<QLabel>(rkSwitch, row)->clear();
   Row<QAbstractButton>(rkScan, row)->setText(QStringLiteral("Scan"));
   FScanning = false;
+  held_.ForgetRow(row);
 }
 
 void TfmMain::pbScanClick(QObject* Sender) {
@@ -340,6 +368,7 @@ void TfmMain::LearningPhase() {
   auto* on = Row<QCheckBox>(rkOn, FScanRow);
   on->setChecked(false);
   on->setEnabled(false);
+  held_.ForgetRow(FScanRow);
   FScanning = false;
 }
 
@@ -409,8 +438,14 @@ void TfmMain::SetIndicationStepText(const std::string& text) {
 }
 std::string TfmMain::IndicationStepText() { return ui_->eIndicationStep->text().toStdString(); }
 
+void TfmMain::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange && !isMinimized()) ShowHeldDisplay();
+}
+
 void TfmMain::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  ShowHeldDisplay();
   if (centred_) return;
   centred_ = true;
   if (const QScreen* screen = this->screen())

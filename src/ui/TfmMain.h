@@ -2,6 +2,7 @@
 // The main window: the status area, the eight mapping rows, the general settings, and the
 // tick that shows the chosen joystick, completes button learning and runs the relay.
 #include "ErrorReport.h"
+#include "HeldDisplay.h"
 #include "PaintPacer.h"
 #include "Platform.h"
 #include "RelayPhase.h"
@@ -69,6 +70,8 @@ public:
   TzrvSwitchRec& FindOrAddSwitch(const QString& labelText, int32_t joystickId);
 
   Ui::TfmMain& Controls() noexcept { return *ui_; }
+  // The clock that paces the display (tests pass their own).
+  void SetPaceClock(PaceClock clock) { paintPacer_.SetClock(std::move(clock)); }
   ErrorReport& Report() noexcept { return report_; }
 
   // Run-time state, in the order the program has always kept it.
@@ -95,6 +98,7 @@ public:
 
 protected:
   void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
 private:
   // GeneralControls, over the spin edits, the edit and the relay switch.
@@ -117,6 +121,8 @@ private:
   template <class T> T* Row(int kind, int row) const;
   void BindHandlers();
   void StatusPhase();
+  // Hands what the ticks gathered for the display to the widgets.
+  void ShowHeldDisplay();
   void LearningPhase();
   void SendState();
   void StoreIntoRows();
@@ -129,6 +135,7 @@ private:
   std::function<void()> send_; // made once: the relay phase must not allocate
   bool centred_ = false;
   PaintPacer paintPacer_;
+  HeldDisplay held_;
 };
 
 } // namespace zorvan

@@ -30,6 +30,9 @@ public:
   int axisQueries = 0;   // GetPos with a single axis flag
   int otherPosQueries = 0;
   std::vector<int32_t> queriedIds; // id of every GetPos, in order
+  int ticksBegun = 0;
+  int ticksEnded = 0;
+  int queriesOutsideTicks = 0; // GetPos and GetCaps while no tick is open
 
   // Runs before every GetPos (e.g. to unplug a joystick in the middle of a tick).
   std::function<void(int32_t id, uint32_t flags)> beforeGetPos;
@@ -41,6 +44,11 @@ public:
   uint32_t DeviceCount() override;
   uint32_t GetPos(int32_t id, uint32_t flags, JoyPos& out) override;
   uint32_t GetCaps(int32_t id, JoyCaps& out) override;
+  void BeginTick() override;
+  void EndTick() override;
+
+private:
+  bool inTick_ = false;
 };
 
 } // namespace zorvan::test
