@@ -14,6 +14,10 @@ class QWidget;
 
 namespace zorvan {
 
+// The display's pace: about 30 frames a second, enough for people to read live numbers and
+// bars by, at half the text shaping of 60.
+inline constexpr std::chrono::milliseconds kDisplayFrame{33};
+
 // A monotonic clock; tests pass one that moves only when told to.
 using PaceClock = std::function<std::chrono::nanoseconds()>;
 PaceClock SteadyPaceClock();

@@ -56,8 +56,8 @@ TfmMain::TfmMain(Platform& platform, ErrorPresenter* presenter, QWidget* parent)
       ownPresenter_(presenter ? nullptr : std::make_unique<MessageBoxPresenter>(this)),
       report_(ApplicationTitle(platform.executablePath), presenter ? *presenter : *ownPresenter_),
       send_([this] { SendState(); }),
-      // About the display's rate: the status follows every tick, the eye does not.
-      paintPacer_(*this, std::chrono::milliseconds(16)) {
+      // The status follows every tick, the eye does not.
+      paintPacer_(*this, kDisplayFrame) {
   // The window was laid out for a narrow 8-point face; where that face is missing, the
   // nearest narrow ones keep the captions within their places.
   QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),

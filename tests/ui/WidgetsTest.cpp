@@ -75,6 +75,33 @@ TEST(GaugeTest, PaintsWithoutErrorAtTheExtremes) {
   EXPECT_EQ(image.pixelColor(3, 8), QColor(Qt::black));
 }
 
+// The laid-out percentage is kept between paints: a gauge that showed other values before
+// must look exactly like a new one showing the same value.
+TEST(GaugeTest, AKeptCaptionNeverOutlivesItsValue) {
+  const auto picture = [](TGauge& gauge, int32_t progress) {
+    gauge.SetProgress(progress);
+    return gauge.grab().toImage();
+  };
+  TGauge reused;
+  reused.resize(185, 17);
+  for (const int32_t progress : {50, 75, 75, 3, 100}) {
+    SCOPED_TRACE(progress);
+    const QImage shown = picture(reused, progress);
+    TGauge fresh;
+    fresh.resize(185, 17);
+    EXPECT_EQ(shown, picture(fresh, progress));
+  }
+  const QImage before = picture(reused, 40);
+  QFont bigger = reused.font();
+  bigger.setPointSize(bigger.pointSize() + 4);
+  reused.setFont(bigger);
+  TGauge fresh;
+  fresh.resize(185, 17);
+  fresh.setFont(bigger);
+  EXPECT_EQ(picture(reused, 40), picture(fresh, 40)) << "a new font lays the text out anew";
+  EXPECT_NE(picture(reused, 40), before);
+}
+
 // A child that records how often it was painted and which version it showed last.
 class PaintRecorder : public QWidget {
 public:

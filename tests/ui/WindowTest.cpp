@@ -187,9 +187,10 @@ TEST_F(ShownWindowTest, FastTicksChangeTheStatusOncePerFrameAndPaintTheLatest) {
       EXPECT_EQ(ui().GaugeX->Progress(), static_cast<int32_t>(position));
     }
   }
-  EXPECT_GE(textChanges, 320 / 16 - 1);
-  EXPECT_LE(textChanges, 320 / 16 + 1) << "one change per 16 ms frame, not one per tick";
-  EXPECT_LE(x.paints, 320 / 16 + 1);
+  const int frames = static_cast<int>(320 / kDisplayFrame.count());
+  EXPECT_GE(textChanges, frames - 1);
+  EXPECT_LE(textChanges, frames + 1) << "one change per display frame, not one per tick";
+  EXPECT_LE(x.paints, frames + 1);
   EXPECT_EQ(box.count, 0) << "the opaque labels and gauges spare the box beneath them";
   // The last reading is not lost once its frame comes.
   Settle();
