@@ -74,7 +74,9 @@ TfmMain::TfmMain(Platform& platform, ErrorPresenter* presenter, QWidget* parent)
   }
   for (int row = 0; row < kRows; ++row)
     if (auto* on = Row<QCheckBox>(rkOn, row)) on->setAutoFillBackground(true);
-  paintPacer_.SetBeforePaint([this] { ShowHeldDisplay(); });
+  paintPacer_.SetBeforePaint([this] {
+    if (!isMinimized()) ShowHeldDisplay();
+  });
   Timer1.setTimerType(Qt::PreciseTimer);
   Timer1.setInterval(100);
   BindHandlers();
@@ -286,6 +288,7 @@ void TfmMain::StatusPhase() {
 }
 
 void TfmMain::ShowHeldDisplay() {
+  if (!held_.Pending()) return;
   const std::array<QLabel*, HeldDisplay::kAxes> labels = {ui_->lbXPos, ui_->lbYPos, ui_->lbZPos,
                                                           ui_->lbRPos, ui_->lbUPos, ui_->lbVPos};
   const std::array<TGauge*, HeldDisplay::kAxes> gauges = {ui_->GaugeX, ui_->GaugeY, ui_->GaugeZ,
