@@ -75,7 +75,7 @@ TfmMain::TfmMain(Platform& platform, ErrorPresenter* presenter, QWidget* parent)
   for (int row = 0; row < kRows; ++row)
     if (auto* on = Row<QCheckBox>(rkOn, row)) on->setAutoFillBackground(true);
   paintPacer_.SetBeforePaint([this] {
-    if (!isMinimized()) ShowHeldDisplay();
+    if (!DisplayHeld()) ShowHeldDisplay();
   });
   Timer1.setTimerType(Qt::PreciseTimer);
   Timer1.setInterval(100);
@@ -287,6 +287,10 @@ void TfmMain::StatusPhase() {
   held_.SetAxes(readings);
 }
 
+// A minimized or hidden window keeps what it gathers until it is seen again. One never shown
+// yet (while it starts) takes values at once: nothing of it is laid out or painted either.
+bool TfmMain::DisplayHeld() const { return isMinimized() || (centred_ && !isVisible()); }
+
 void TfmMain::ShowHeldDisplay() {
   if (!held_.Pending()) return;
   const std::array<QLabel*, HeldDisplay::kAxes> labels = {ui_->lbXPos, ui_->lbYPos, ui_->lbZPos,
@@ -324,9 +328,7 @@ void TfmMain::Timer1Timer(QObject*) {
   } catch (...) {
     report_.TickFailed("Unexpected failure");
   }
-  // A minimized window keeps what it gathers until it is restored. A hidden one takes it, as
-  // Qt neither lays out nor paints what cannot be seen.
-  if (!isMinimized() && held_.Pending() && paintPacer_.FrameDue()) ShowHeldDisplay();
+  if (!DisplayHeld() && held_.Pending() && paintPacer_.FrameDue()) ShowHeldDisplay();
   paintPacer_.PaintIfDue();
 }
 
@@ -443,7 +445,7 @@ std::string TfmMain::IndicationStepText() { return ui_->eIndicationStep->text().
 
 void TfmMain::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  if (event->type() == QEvent::WindowStateChange && !isMinimized()) ShowHeldDisplay();
+  if (event->type() == QEvent::WindowStateChange && !DisplayHeld()) ShowHeldDisplay();
 }
 
 void TfmMain::showEvent(QShowEvent* event) {

@@ -123,6 +123,7 @@ private:
   void StatusPhase();
   // Hands what the ticks gathered for the display to the widgets.
   void ShowHeldDisplay();
+  bool DisplayHeld() const;
   void LearningPhase();
   void SendState();
   void StoreIntoRows();

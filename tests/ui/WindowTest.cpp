@@ -197,25 +197,36 @@ TEST_F(ShownWindowTest, FastTicksChangeTheStatusOncePerFrameAndPaintTheLatest) {
   EXPECT_EQ(x.painted, "320");
 }
 
-TEST_F(ShownWindowTest, AMinimizedWindowShowsTheLatestReadingWhenRestored) {
+TEST_F(ShownWindowTest, AWindowOutOfSightShowsTheLatestReadingWhenBack) {
   joys.joys[0].caps.xMax = 100000;
-  Create();
-  ShowPaced();
-  window->showMinimized();
-  ASSERT_TRUE(window->isMinimized());
-  Settle(); // the platform may still paint the change of state itself
-  LabelPaints x(ui().lbXPos);
-  for (uint32_t position = 1; position <= 40; ++position) {
-    joys.joys[0].pos.x = 1000 + position;
-    clock.Advance(std::chrono::milliseconds(5));
-    Tick();
-    QCoreApplication::processEvents();
+  struct Way {
+    const char* name;
+    void (QWidget::*away)();
+    void (QWidget::*back)();
+  };
+  const Way ways[] = {{"minimized", &QWidget::showMinimized, &QWidget::showNormal},
+                      {"hidden", &QWidget::hide, &QWidget::show}};
+  uint32_t position = 0;
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    Create();
+    ShowPaced();
+    (window.get()->*way.away)();
+    Settle(); // the platform may still paint the change of state itself
+    const QString before = ui().lbXPos->text();
+    LabelPaints x(ui().lbXPos);
+    for (int tick = 0; tick < 40; ++tick) {
+      joys.joys[0].pos.x = ++position;
+      clock.Advance(std::chrono::milliseconds(5));
+      Tick();
+      QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(x.paints, 0);
+    EXPECT_EQ(ui().lbXPos->text(), before) << "nothing is set while nobody can see it";
+    (window.get()->*way.back)();
+    EXPECT_EQ(ui().lbXPos->text(), QString::number(position));
+    EXPECT_EQ(ui().GaugeX->Progress(), static_cast<int32_t>(position));
   }
-  EXPECT_EQ(x.paints, 0);
-  EXPECT_NE(ui().lbXPos->text(), "1040") << "nothing is set while nobody can see it";
-  window->showNormal();
-  EXPECT_EQ(ui().lbXPos->text(), "1040");
-  EXPECT_EQ(ui().GaugeX->Progress(), 1040);
 }
 
 // Two cycles of a group within one frame: the frame shows where the group ended.
