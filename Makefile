@@ -37,9 +37,13 @@ run: build
 windows-check:
 	bash scripts/windows-check.sh
 
-.PHONY: screenshot
+.PHONY: screenshot guide-shots
 screenshot: build
 	bash scripts/screenshot.sh $(BUILD_DIR)
+
+# The pictures of the README's user's guide.
+guide-shots: build
+	bash scripts/guide-shots.sh $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(BENCH_DIR)

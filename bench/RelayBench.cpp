@@ -76,7 +76,7 @@ struct Setup {
     mapping.SwSort();
   }
 
-  void Tick() { RunRelayPhase(mapping, joystick, prevButtons, values, state, send, notices); }
+  uint32_t Tick() { return RunRelayPhase(mapping, joystick, prevButtons, values, state, send, notices); }
 };
 
 void Report(benchmark::State& st, const Setup& s, int64_t allocations) {
@@ -86,7 +86,7 @@ void Report(benchmark::State& st, const Setup& s, int64_t allocations) {
   st.counters["notices_per_tick"] = static_cast<double>(s.notices.count) / ticks;
   // The fake was reset before the last tick, so its counts are that tick's.
   st.counters["queries_per_tick"] =
-      static_cast<double>(s.service.buttonQueries + s.service.axisQueries);
+      static_cast<double>(s.service.buttonQueries + s.service.axisQueries + s.service.povQueries);
   if (allocations != 0) st.SkipWithError("the relay phase allocated");
 }
 
@@ -106,6 +106,33 @@ void BM_RelayTypical(benchmark::State& st) {
 }
 BENCHMARK(BM_RelayTypical);
 
+// The typical tick with all sixteen virtual buttons mapped: twelve buttons spread over the four
+// joysticks and the four directions of joystick 0's hat, every one of them changing each tick.
+// BM_RelayTypical, measured in the same run, is its baseline.
+void BM_RelayWithButtons(benchmark::State& st) {
+  Setup s;
+  for (int32_t i = 0; i < 8; ++i) s.mapping.GetMap(i).On = true;
+  auto& buttons = s.mapping.Buttons();
+  for (int32_t b = 0; b < 12; ++b)
+    buttons[static_cast<size_t>(b)] = {TButtonSource::Button, b % Setup::kJoys, 1 + b};
+  for (int32_t d = 0; d < 4; ++d)
+    buttons[static_cast<size_t>(12 + d)] = {TButtonSource::Hat, 0, 0, static_cast<THatDirection>(d)};
+  uint32_t x = 0;
+  const int64_t before = gAllocations.load();
+  for (auto _ : st) {
+    ++x;
+    for (auto& j : s.service.joys) {
+      j.pos.x = j.pos.y = x & 0xFFFF;
+      j.pos.buttons = (x & 1) != 0 ? 0xFFFEu : 0; // button 0 stays up: no group cycles
+      j.pos.pov = (x & 1) != 0 ? 4500 : 22500;
+    }
+    s.service.ResetCounts();
+    s.Tick();
+  }
+  Report(st, s, gAllocations.load() - before);
+}
+BENCHMARK(BM_RelayWithButtons);
+
 // Every group sees a new press of its button each tick and cycles, so every live record is
 // indicating (the count is never reached).
 void BM_RelayWorst(benchmark::State& st) {
@@ -120,6 +147,24 @@ void BM_RelayWorst(benchmark::State& st) {
   Report(st, s, gAllocations.load() - before);
 }
 BENCHMARK(BM_RelayWorst);
+
+// As the typical tick, with joystick 1 unplugged: the others go on relaying, and going on past
+// the away joystick must not allocate either (its report is the caller's).
+void BM_RelayOneAway(benchmark::State& st) {
+  Setup s;
+  for (int32_t i = 0; i < 8; ++i) s.mapping.GetMap(i).On = true;
+  s.service.Unplug(1);
+  uint32_t x = 0;
+  const int64_t before = gAllocations.load();
+  for (auto _ : st) {
+    ++x;
+    for (auto& j : s.service.joys) j.pos.x = j.pos.y = x & 0xFFFF;
+    s.service.ResetCounts();
+    benchmark::DoNotOptimize(s.Tick());
+  }
+  Report(st, s, gAllocations.load() - before);
+}
+BENCHMARK(BM_RelayOneAway);
 
 } // namespace
 } // namespace zorvan

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the built program on a virtual display with the demo joysticks and an example
-# mapping for ten seconds, checks that the gauges move, saves docs/screenshot.png, then
-# closes the window as a user would and checks that the program ends cleanly.
+# mapping for ten seconds, checks that the gauges move, saves docs/screenshot.png, opens the
+# button page and saves docs/buttons.png, then closes the window as a user would and checks
+# that the program ends cleanly.
 # Usage: screenshot.sh <build dir>
 set -euo pipefail
 build="$(cd "${1:-build}" && pwd)"
@@ -30,10 +31,21 @@ IndicationStep=0.2
 5=Joy01,Axs01,Joy02,Axs06,False,True
 [Switches 0]
 0=Joy00,Btn00,0,3,4
+[Buttons 0]
+0=Joy00,Btn00
+1=Joy00,Btn01
+2=Joy01,Btn00
+12=Joy00,Pov00,Up
+13=Joy00,Pov00,Right
+14=Joy00,Pov00,Down
+15=Joy00,Pov00,Left
+[Virtual Joystick]
+HatMode=1
+Axes=Axs00,Axs01,Axs02,Axs03,Axs04,Axs06
 INI
 
 export ZORVAN_DEMO_JOYSTICKS=1 WORK="$work" ROOT="$root"
-xvfb-run -a -s "-screen 0 640x640x24" bash -c '
+xvfb-run -a -s "-screen 0 1024x900x24" bash -c '
   set -euo pipefail
   "$WORK/zorvan" & pid=$!
   "$ROOT/scripts/xwindow.py" wait Zorvan 20
@@ -41,6 +53,12 @@ xvfb-run -a -s "-screen 0 640x640x24" bash -c '
   "$ROOT/scripts/xwindow.py" shot Zorvan "$WORK/a.png"
   sleep 1
   "$ROOT/scripts/xwindow.py" shot Zorvan "$WORK/b.png"
+  # The Buttons button, right of the virtual joystick list.
+  "$ROOT/scripts/xwindow.py" click Zorvan 433 203
+  "$ROOT/scripts/xwindow.py" wait "Buttons and Hat" 10
+  sleep 1
+  "$ROOT/scripts/xwindow.py" shot "Buttons and Hat" "$WORK/buttons.png"
+  "$ROOT/scripts/xwindow.py" close "Buttons and Hat"
   "$ROOT/scripts/xwindow.py" close Zorvan
   rc=0; wait $pid || rc=$?
   echo "zorvan exited with code $rc after its window was closed"
@@ -52,4 +70,5 @@ if cmp -s "$work/a.png" "$work/b.png"; then
 fi
 mkdir -p "$root/docs"
 cp "$work/b.png" "$root/docs/screenshot.png"
-echo "Wrote docs/screenshot.png"
+cp "$work/buttons.png" "$root/docs/buttons.png"
+echo "Wrote docs/screenshot.png and docs/buttons.png"

@@ -2,7 +2,8 @@
 """Looks after a top-level X window by its title, as a user would.
 
   xwindow.py wait  TITLE SECONDS   wait until the window is mapped
-  xwindow.py shot  TITLE FILE.png  save a picture of the window
+  xwindow.py shot  TITLE FILE.png [X Y W H]  save a picture of the window (or of a part)
+  xwindow.py click TITLE X Y       click the left button at X, Y of the window
   xwindow.py close TITLE           ask the window to close (WM_DELETE_WINDOW)
 """
 import struct
@@ -11,6 +12,7 @@ import time
 import zlib
 
 from Xlib import X, display, protocol
+from Xlib.ext import xtest
 
 
 def find(d, title):
@@ -35,20 +37,29 @@ def write_png(path, width, height, rows):
         f.write(chunk(b"IEND", b""))
 
 
-def shot(d, w, path):
+def shot(d, w, path, part=None):
     g = w.get_geometry()
-    image = w.get_image(0, 0, g.width, g.height, X.ZPixmap, 0xFFFFFFFF)
+    x, y, width, height = part if part else (0, 0, g.width, g.height)
+    image = w.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF)
     data = image.data
-    stride = len(data) // g.height
+    stride = len(data) // height
     rows = []
-    for y in range(g.height):
-        line = data[y * stride:y * stride + 4 * g.width]
-        rgb = bytearray(3 * g.width)
+    for row in range(height):
+        line = data[row * stride:row * stride + 4 * width]
+        rgb = bytearray(3 * width)
         rgb[0::3] = line[2::4]  # the server's 24-bit visual is BGRX in memory
         rgb[1::3] = line[1::4]
         rgb[2::3] = line[0::4]
         rows.append(bytes(rgb))
-    write_png(path, g.width, g.height, rows)
+    write_png(path, width, height, rows)
+
+
+def click(d, w, x, y):
+    at = w.translate_coords(d.screen().root, 0, 0)  # the root's origin seen from the window
+    xtest.fake_input(d, X.MotionNotify, x=x - at.x, y=y - at.y)
+    xtest.fake_input(d, X.ButtonPress, 1)
+    xtest.fake_input(d, X.ButtonRelease, 1)
+    d.sync()
 
 
 def close(d, w):
@@ -73,7 +84,9 @@ def main():
     if w is None:
         sys.exit("no window titled %r" % title)
     if command == "shot":
-        shot(d, w, sys.argv[3])
+        shot(d, w, sys.argv[3], tuple(int(v) for v in sys.argv[4:8]) if len(sys.argv) >= 8 else None)
+    elif command == "click":
+        click(d, w, int(sys.argv[3]), int(sys.argv[4]))
     elif command == "close":
         close(d, w)
     else:

@@ -2,7 +2,11 @@
 // The joystick service seam, shaped like the Windows multimedia joystick calls so that
 // the same relay code runs over SDL, winmm or a test fake.
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace zorvan {
 
@@ -13,8 +17,16 @@ enum JoyAxisFlag : uint32_t {
   JOY_RETURNR = 8,
   JOY_RETURNU = 16,
   JOY_RETURNV = 32,
+  JOY_RETURNPOV = 64,
   JOY_RETURNBUTTONS = 128
 };
+
+// The point-of-view hat in hundredths of a degree clockwise from forward, or centred.
+constexpr uint32_t JOY_POVCENTERED = 65535;
+constexpr uint32_t JOY_POVFORWARD = 0;
+constexpr uint32_t JOY_POVRIGHT = 9000;
+constexpr uint32_t JOY_POVBACKWARD = 18000;
+constexpr uint32_t JOY_POVLEFT = 27000;
 
 // Result codes of the multimedia joystick calls.
 enum JoyResult : uint32_t {
@@ -29,6 +41,7 @@ enum JoyResult : uint32_t {
 
 struct JoyPos {
   uint32_t x = 0, y = 0, z = 0, r = 0, u = 0, v = 0, buttons = 0;
+  uint32_t pov = JOY_POVCENTERED; // the first hat; a joystick without one reads centred
 };
 
 struct JoyCaps {
@@ -39,12 +52,40 @@ struct JoyCaps {
            uMin = 0, uMax = 0, vMin = 0, vMax = 0;
 };
 
+// What tells one physical device from every other, so that it can keep its id across runs.
+struct JoyIdentity {
+  std::string device; // the kind of device (on SDL its GUID in hex); empty: no identity
+  std::string unit;   // what tells twins apart ("serial:..." or "path:..."); may be empty
+  std::string name;   // the device's own name, also shown while it is absent
+  bool Empty() const noexcept { return device.empty(); }
+  bool operator==(const JoyIdentity&) const = default;
+};
+
+// Ids and the devices they are kept for.
+using JoyTable = std::vector<std::pair<int32_t, JoyIdentity>>;
+
+// The settings' text of an identity, "<device>,<unit>,<name>": the name comes last, so it may
+// hold commas; '%', control characters, commas before the name and blanks at the ends of a
+// field that the settings file would trim are written as %XX.
+std::string IdentityText(const JoyIdentity& identity);
+// Nothing for text that IdentityText cannot have produced or that has no device.
+std::optional<JoyIdentity> ParseIdentity(std::string_view text);
+
 class JoystickService {
 public:
   virtual ~JoystickService() = default;
   virtual uint32_t DeviceCount() = 0;                                   // ids are 0..count-1
   virtual uint32_t GetPos(int32_t id, uint32_t flags, JoyPos& out) = 0; // 0 = success
   virtual uint32_t GetCaps(int32_t id, JoyCaps& out) = 0;               // 0 = success
+
+  // The device an id is kept for, present or remembered; empty when the id names none.
+  virtual JoyIdentity Identity(int32_t /*id*/) { return {}; }
+  // Seeds the ids to keep for devices seen in an earlier run, before anything is queried:
+  // present devices take their remembered ids at once and absent ones keep theirs reserved.
+  virtual void Remember(const JoyTable& /*table*/) {}
+  // Lets the id of a remembered device that is absent go; false (and nothing changes) when
+  // the device is present or the id names none. No other id moves.
+  virtual bool Forget(int32_t /*id*/) { return false; }
 
   // A tick brackets its queries: from BeginTick to EndTick every query answers from one
   // reading of the devices taken at BeginTick, so that a tick costs one device update, not

@@ -7,6 +7,11 @@
 #include <cstring>
 #include <numbers>
 
+#include <fcntl.h>
+#include <linux/input.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 namespace zorvan {
 
 namespace {
@@ -23,10 +28,36 @@ constexpr DemoShape kDemoShapes[2] = {{3, 8, 0x0001, 3000}, {2, 4, 0x0002, 5000}
 constexpr uint16_t kDemoVendor = 0x5A52; // anything but the virtual joystick's 0xDEAD
 constexpr uint32_t kDemoPressMs = 300;
 
-std::array<uint8_t, 16> GuidBytes(SDL_JoystickGUID guid) {
-  std::array<uint8_t, 16> out{};
-  std::memcpy(out.data(), guid.data, out.size());
-  return out;
+// A device whose units are two different serials is two devices; a place may change when
+// the same device moves to another port, so places do not keep a device from its id.
+bool MayBeSame(const JoyIdentity& kept, const JoyIdentity& arrived) {
+  if (kept.device != arrived.device || kept.name != arrived.name) return false;
+  const bool serials = kept.unit.starts_with("serial:") && arrived.unit.starts_with("serial:");
+  return !serials || kept.unit == arrived.unit;
+}
+
+// The kernel's unique id and physical place of an event device, asked of the node itself
+// (sysfs is not mounted everywhere); empty where the kernel has none or the node cannot be
+// opened.
+struct KernelPlace {
+  std::string uniq, phys;
+};
+KernelPlace KernelPlaceOf(const std::string& node) {
+  KernelPlace place;
+  const int fd = ::open(node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return place;
+  char text[256];
+  // Each answer is the string's length with its terminator, or a negative error.
+  if (const int n = ::ioctl(fd, EVIOCGUNIQ(sizeof text - 1), text); n > 0) {
+    text[std::min<size_t>(static_cast<size_t>(n), sizeof text - 1)] = '\0';
+    place.uniq = text;
+  }
+  if (const int n = ::ioctl(fd, EVIOCGPHYS(sizeof text - 1), text); n > 0) {
+    text[std::min<size_t>(static_cast<size_t>(n), sizeof text - 1)] = '\0';
+    place.phys = text;
+  }
+  ::close(fd);
+  return place;
 }
 
 // Cuts at 31 bytes without leaving half of a UTF-8 sequence behind.
@@ -45,6 +76,17 @@ uint32_t AxisPosition(SDL_Joystick* joystick, int axis) {
 
 } // namespace
 
+uint32_t PovFromSdlHat(uint8_t hat) noexcept {
+  // Up, right, down and left each count only when their opposite is not held with them.
+  const int x = ((hat & SDL_HAT_RIGHT) != 0) - ((hat & SDL_HAT_LEFT) != 0);
+  const int y = ((hat & SDL_HAT_UP) != 0) - ((hat & SDL_HAT_DOWN) != 0);
+  // Indexed by (y + 1) * 3 + (x + 1): clockwise from forward in steps of 45 degrees.
+  static constexpr uint32_t kPov[9] = {22500, 18000,           13500, //
+                                       27000, JOY_POVCENTERED, 9000,  //
+                                       31500, 0,               4500};
+  return kPov[(y + 1) * 3 + (x + 1)];
+}
+
 int16_t DemoAxisValue(int demo, int axis, uint32_t elapsedMs) {
   // A slow swing per axis, each with its own period so that the axes do not move in step.
   const double period = 7000.0 + 2500.0 * axis + 1500.0 * demo;
@@ -56,7 +98,8 @@ bool DemoButtonHeld(int demo, uint32_t elapsedMs) {
   return elapsedMs % kDemoShapes[demo].pressEveryMs < kDemoPressMs;
 }
 
-SdlJoystickService::SdlJoystickService(bool demoJoysticks) {
+SdlJoystickService::SdlJoystickService(bool demoJoysticks, UnitReader unitReader)
+    : unitReader_(std::move(unitReader)) {
   // The window is not SDL's, so SDL never sees it focused: read the devices regardless.
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   // SDL would otherwise take SIGINT and SIGTERM for a quit event that nobody reads here, and
@@ -85,8 +128,7 @@ SdlJoystickService::SdlJoystickService(bool demoJoysticks) {
   }
 
   SDL_JoystickUpdate();
-  const int count = SDL_NumJoysticks();
-  for (int i = 0; i < count; ++i) Adopt(i);
+  AdoptNewDevices();
 }
 
 SdlJoystickService::~SdlJoystickService() {
@@ -104,44 +146,108 @@ SdlJoystickService::~SdlJoystickService() {
   SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
 }
 
-void SdlJoystickService::Adopt(int deviceIndex) {
-  const SDL_JoystickID instance = SDL_JoystickGetDeviceInstanceID(deviceIndex);
-  for (const Slot& s : slots_)
-    if (s.joystick != nullptr && s.instance == instance) return;
+std::string SdlJoystickService::DeviceUnit(int deviceIndex, SDL_Joystick* joystick) {
+  const char* serial = joystick != nullptr ? SDL_JoystickGetSerial(joystick) : nullptr;
+  if (serial != nullptr && *serial != '\0') return std::string("serial:") + serial;
+  const char* rawPath = SDL_JoystickPathForIndex(deviceIndex);
+  if (rawPath == nullptr || *rawPath == '\0') return {};
+  const std::string path = rawPath;
+  // SDL's path of a kernel device is its event node, whose number follows the order of
+  // plugging, not the port; the kernel's own attributes say more.
+  if (path.substr(path.rfind('/') + 1).starts_with("event")) {
+    const KernelPlace place = KernelPlaceOf(path);
+    if (!place.uniq.empty()) return "serial:" + place.uniq;
+    if (!place.phys.empty()) return "path:" + place.phys;
+  }
+  return "path:" + path;
+}
 
-  const auto guid = GuidBytes(SDL_JoystickGetDeviceGUID(deviceIndex));
-  const char* rawName = SDL_JoystickNameForIndex(deviceIndex);
-  const std::string name = rawName != nullptr ? rawName : "";
+void SdlJoystickService::AdoptNewDevices() {
+  std::vector<Arrival> arrivals;
+  const int count = SDL_NumJoysticks();
+  for (int i = 0; i < count; ++i) {
+    const SDL_JoystickID instance = SDL_JoystickGetDeviceInstanceID(i);
+    const bool held = std::any_of(slots_.begin(), slots_.end(), [&](const Slot& s) {
+      return s.joystick != nullptr && s.instance == instance;
+    });
+    if (held || std::find(declined_.begin(), declined_.end(), instance) != declined_.end()) continue;
+    SDL_Joystick* joystick = SDL_JoystickOpen(i);
+    if (joystick == nullptr) continue; // e.g. no permission on its node; it stays unseen
+    char guid[33] = {};
+    SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(i), guid, sizeof guid);
+    const char* name = SDL_JoystickNameForIndex(i);
+    JoyIdentity identity{guid, unitReader_ ? unitReader_(i, joystick) : DeviceUnit(i, joystick),
+                         name != nullptr ? name : ""};
+    arrivals.push_back({joystick, instance, std::move(identity)});
+  }
+  if (!arrivals.empty()) Seat(arrivals);
+}
 
-  // A device seen before returns to its slot; a new one takes the lowest never-used slot,
-  // or failing that the lowest slot whose device is gone. With all sixteen present it waits.
-  Slot* target = nullptr;
-  for (Slot& s : slots_)
-    if (s.used && s.joystick == nullptr && s.guid == guid && s.name == name) {
-      target = &s;
-      break;
+void SdlJoystickService::Place(Slot& slot, Arrival& arrival) {
+  slot.joystick = arrival.joystick;
+  slot.instance = arrival.instance;
+  slot.used = true;
+  slot.identity = std::move(arrival.identity);
+  arrival.joystick = nullptr;
+}
+
+void SdlJoystickService::Seat(std::vector<Arrival>& arrivals) {
+  // Every arrival looks for its own slot before any takes a looser one, so that a twin
+  // enumerated first cannot take the slot of the other.
+  const auto seatBy = [&](auto&& fits) {
+    for (Arrival& a : arrivals) {
+      if (a.joystick == nullptr) continue;
+      for (Slot& s : slots_) {
+        if (s.joystick == nullptr && fits(s, a)) {
+          Place(s, a);
+          break;
+        }
+      }
     }
-  if (target == nullptr)
-    for (Slot& s : slots_)
-      if (!s.used) {
-        target = &s;
-        break;
-      }
-  if (target == nullptr)
-    for (Slot& s : slots_)
-      if (s.joystick == nullptr) {
-        target = &s;
-        break;
-      }
-  if (target == nullptr) return;
+  };
+  seatBy([](const Slot& s, const Arrival& a) { return s.used && s.identity == a.identity; });
+  seatBy([](const Slot& s, const Arrival& a) { return s.used && MayBeSame(s.identity, a.identity); });
+  seatBy([](const Slot& s, const Arrival&) { return !s.used; });
+  // With all sixteen ids taken in this run, the slot of one that went away is given on; never
+  // one the settings keep.
+  seatBy([](const Slot& s, const Arrival&) { return !s.remembered; });
+  for (Arrival& a : arrivals) {
+    if (a.joystick == nullptr) continue;
+    SDL_JoystickClose(a.joystick);
+    declined_.push_back(a.instance);
+  }
+}
 
-  SDL_Joystick* joystick = SDL_JoystickOpen(deviceIndex);
-  if (joystick == nullptr) return; // e.g. no permission on its node; it stays unseen
-  target->joystick = joystick;
-  target->instance = instance;
-  target->used = true;
-  target->guid = guid;
-  target->name = name;
+JoyIdentity SdlJoystickService::Identity(int32_t id) {
+  if (id < 0 || id >= kSlotCount) return {};
+  const Slot& s = slots_[static_cast<size_t>(id)];
+  return s.used ? s.identity : JoyIdentity{};
+}
+
+void SdlJoystickService::Remember(const JoyTable& table) {
+  // The devices seated so far give up their slots and are seated again under the table.
+  std::vector<Arrival> present;
+  for (Slot& s : slots_) {
+    if (s.joystick != nullptr) present.push_back({s.joystick, s.instance, std::move(s.identity)});
+    s = Slot{};
+  }
+  for (const auto& [id, identity] : table) {
+    if (id < 0 || id >= kSlotCount || identity.Empty()) continue;
+    Slot& s = slots_[static_cast<size_t>(id)];
+    s.used = s.remembered = true;
+    s.identity = identity;
+  }
+  declined_.clear();
+  if (!present.empty()) Seat(present);
+}
+
+bool SdlJoystickService::Forget(int32_t id) {
+  if (id < 0 || id >= kSlotCount) return false;
+  Slot& s = slots_[static_cast<size_t>(id)];
+  if (s.joystick != nullptr || !s.used) return false;
+  s = Slot{};
+  declined_.clear();
+  return true;
 }
 
 void SdlJoystickService::MoveDemoJoysticks() {
@@ -165,10 +271,10 @@ void SdlJoystickService::Refresh() {
       SDL_JoystickClose(s.joystick);
       s.joystick = nullptr;
       s.instance = -1;
+      declined_.clear(); // a slot may be free for them now
     }
   }
-  const int count = SDL_NumJoysticks();
-  for (int i = 0; i < count; ++i) Adopt(i);
+  AdoptNewDevices();
 }
 
 uint32_t SdlJoystickService::Lookup(int32_t id, SDL_Joystick*& joystick) {
@@ -207,6 +313,9 @@ uint32_t SdlJoystickService::GetPos(int32_t id, uint32_t flags, JoyPos& out) {
       if (SDL_JoystickGetButton(joystick, b) != 0) mask |= uint32_t{1} << b;
     out.buttons = mask;
   }
+  if (flags & JOY_RETURNPOV)
+    out.pov = SDL_JoystickNumHats(joystick) > 0 ? PovFromSdlHat(SDL_JoystickGetHat(joystick, 0))
+                                                : JOY_POVCENTERED;
   return JOYERR_NOERROR;
 }
 

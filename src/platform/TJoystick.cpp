@@ -31,8 +31,33 @@ JoyPos TJoystick::Query(uint32_t flags) {
 
 uint32_t TJoystick::PressedButtons() { return Query(JOY_RETURNBUTTONS).buttons; }
 
+uint32_t TJoystick::POV() { return Query(JOY_RETURNPOV).pov; }
+
+uint32_t TJoystick::TryPOV(uint32_t& out) {
+  JoyPos pos;
+  const uint32_t rc = service_.GetPos(controller_, JOY_RETURNPOV, pos);
+  if (rc == JOYERR_NOERROR) out = pos.pov;
+  return rc;
+}
+
 int32_t TJoystick::Position(uint32_t flag) {
-  const JoyPos pos = Query(flag);
+  int32_t value = 0;
+  const uint32_t rc = TryPosition(flag, value);
+  if (rc != JOYERR_NOERROR) throw EJoystickError(rc);
+  return value;
+}
+
+uint32_t TJoystick::TryPressedButtons(uint32_t& out) {
+  JoyPos pos;
+  const uint32_t rc = service_.GetPos(controller_, JOY_RETURNBUTTONS, pos);
+  if (rc == JOYERR_NOERROR) out = pos.buttons;
+  return rc;
+}
+
+uint32_t TJoystick::TryPosition(uint32_t flag, int32_t& out) {
+  JoyPos pos;
+  const uint32_t rc = service_.GetPos(controller_, flag, pos);
+  if (rc != JOYERR_NOERROR) return rc;
   uint32_t raw = 0;
   switch (flag) {
   case JOY_RETURNX: raw = pos.x; break;
@@ -44,7 +69,8 @@ int32_t TJoystick::Position(uint32_t flag) {
   }
   // The service reports an unsigned word; the program works in signed 32-bit values,
   // so values above 2^31 wrap (modular since C++20).
-  return static_cast<int32_t>(raw);
+  out = static_cast<int32_t>(raw);
+  return JOYERR_NOERROR;
 }
 
 } // namespace zorvan

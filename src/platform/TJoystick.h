@@ -57,6 +57,14 @@ public:
   int32_t PositionR() { return Position(JOY_RETURNR); }
   int32_t PositionU() { return Position(JOY_RETURNU); }
   int32_t PositionV() { return Position(JOY_RETURNV); }
+  // The first hat in hundredths of a degree, JOY_POVCENTERED when centred.
+  uint32_t POV();
+
+  // The same queries without the exception, for a caller that goes on past a failure:
+  // the service's result code, with out set only on success.
+  uint32_t TryPressedButtons(uint32_t& out);
+  uint32_t TryPosition(uint32_t flag, int32_t& out);
+  uint32_t TryPOV(uint32_t& out);
 
   TCapabilities Capabilities() { return TCapabilities(*this); }
   JoystickService& Service() noexcept { return service_; }

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -41,21 +42,31 @@ bool UinputDeviceChannel::CreateDevice() {
   libevdev* dev = libevdev_new();
   bool ok = dev != nullptr;
   if (ok) {
-    libevdev_set_name(dev, kName);
+    libevdev_set_name(dev, P::kName);
     libevdev_set_id_bustype(dev, BUS_VIRTUAL);
-    libevdev_set_id_vendor(dev, kVendor);
-    libevdev_set_id_product(dev, kProduct);
+    libevdev_set_id_vendor(dev, P::kVendor);
+    libevdev_set_id_product(dev, P::kProduct);
     libevdev_set_id_version(dev, 1);
     // ABS_X and ABS_Y plus buttons from BTN_TRIGGER, and nothing of pens, touch or mice:
-    // that is what udev and SDL take for a joystick.
+    // that is what udev and SDL take for a joystick. The options never drop X or Y, and all
+    // sixteen buttons stay even in hat mode; BTN_SOUTH/BTN_GAMEPAD would make it a game pad.
     input_absinfo abs{};
     abs.minimum = P::kAxisMin;
     abs.maximum = P::kAxisMax;
+    const uint8_t declared = options_.DeclaredAxes();
     ok = libevdev_enable_event_type(dev, EV_ABS) == 0 && libevdev_enable_event_type(dev, EV_KEY) == 0;
     for (int i = 0; ok && i < P::kAnalogCount; ++i)
-      ok = libevdev_enable_event_code(dev, EV_ABS, static_cast<unsigned>(ABS_X + i), &abs) == 0;
+      if ((declared & (1u << i)) != 0)
+        ok = libevdev_enable_event_code(dev, EV_ABS, static_cast<unsigned>(ABS_X + i), &abs) == 0;
     for (int i = 0; ok && i < P::kDigitalCount; ++i)
       ok = libevdev_enable_event_code(dev, EV_KEY, static_cast<unsigned>(BTN_TRIGGER + i), nullptr) == 0;
+    if (ok && options_.hatMode) {
+      input_absinfo hat{};
+      hat.minimum = -1;
+      hat.maximum = 1;
+      ok = libevdev_enable_event_code(dev, EV_ABS, ABS_HAT0X, &hat) == 0 &&
+           libevdev_enable_event_code(dev, EV_ABS, ABS_HAT0Y, &hat) == 0;
+    }
   }
   libevdev_uinput* uidev = nullptr;
   if (ok) ok = libevdev_uinput_create_from_device(dev, fd, &uidev) == 0;
@@ -67,11 +78,11 @@ bool UinputDeviceChannel::CreateDevice() {
   fd_ = fd;
   dev_ = dev;
   uidev_ = uidev;
-  translator_ = VirtualJoyTranslator{}; // a new device starts with everything at zero
+  translator_ = VirtualJoyTranslator{options_}; // a new device starts with everything at zero
   return true;
 }
 
-void UinputDeviceChannel::DestroyDevice() {
+void UinputDeviceChannel::ReleaseDevice() {
   if (uidev_ != nullptr) libevdev_uinput_destroy(uidev_);
   if (dev_ != nullptr) libevdev_free(dev_);
   // The descriptor was opened here, so libevdev leaves closing it to us.
@@ -79,7 +90,27 @@ void UinputDeviceChannel::DestroyDevice() {
   uidev_ = nullptr;
   dev_ = nullptr;
   fd_ = -1;
+}
+
+void UinputDeviceChannel::DestroyDevice() {
+  ReleaseDevice();
   handles_.clear();
+  haveBlock_ = false;
+}
+
+bool UinputDeviceChannel::SetOptions(const VirtualJoyOptions& options) {
+  const bool sameShape = options.SameShape(options_);
+  options_ = options;
+  if (sameShape && uidev_ != nullptr) return true;
+  // What a device declares is fixed at its creation; a new shape needs a new device.
+  ReleaseDevice();
+  if (!CreateDevice()) return false;
+  if (haveBlock_) {
+    UinputSink sink(uidev_);
+    (void)translator_.Apply(VirtualJoyProtocol::kSetStateCode, lastBlock_.data(),
+                            VirtualJoyProtocol::kBlockSize, sink);
+  }
+  return true;
 }
 
 DeviceHandle UinputDeviceChannel::Open(const char* name, uint32_t, uint32_t, uint32_t, uint32_t) {
@@ -94,8 +125,17 @@ bool UinputDeviceChannel::IoControl(DeviceHandle h, uint32_t code, const void* i
                                     void*, uint32_t, uint32_t* bytesReturned) {
   if (bytesReturned != nullptr) *bytesReturned = 0; // the device never answers with data
   if (!handles_.contains(h)) return false;
+  if (code == VirtualJoyProtocol::kSetOptionsCode) {
+    const auto options = DecodeVirtualJoyOptions(in, inSize);
+    return options && SetOptions(*options);
+  }
+  // A failed re-creation leaves the handles open on no device.
+  if (uidev_ == nullptr) return false;
   UinputSink sink(uidev_);
-  return translator_.Apply(code, in, inSize, sink) == BlockOutcome::Applied;
+  if (translator_.Apply(code, in, inSize, sink) != BlockOutcome::Applied) return false;
+  std::copy_n(static_cast<const uint8_t*>(in), lastBlock_.size(), lastBlock_.begin());
+  haveBlock_ = true;
+  return true;
 }
 
 bool UinputDeviceChannel::Close(DeviceHandle h) {

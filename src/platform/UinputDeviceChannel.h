@@ -4,6 +4,7 @@
 #include "DeviceChannel.h"
 #include "VirtualJoyTranslator.h"
 
+#include <array>
 #include <set>
 #include <string>
 
@@ -14,9 +15,9 @@ namespace zorvan {
 
 class UinputDeviceChannel : public DeviceChannel {
 public:
-  static constexpr uint16_t kVendor = 0xDEAD;
-  static constexpr uint16_t kProduct = 0xBEF0;
-  static constexpr char kName[] = "Zorvan Virtual Joystick";
+  static constexpr uint16_t kVendor = VirtualJoyProtocol::kVendor;
+  static constexpr uint16_t kProduct = VirtualJoyProtocol::kProduct;
+  static constexpr const char* kName = VirtualJoyProtocol::kName;
 
   explicit UinputDeviceChannel(std::string uinputPath = "/dev/uinput");
   ~UinputDeviceChannel() override;
@@ -25,6 +26,9 @@ public:
 
   // Only the first virtual joystick's control device exists; without uinput (or the right to
   // use it) it cannot be opened, which callers take as the driver being absent.
+  // Besides state blocks, IoControl takes the device's options (VirtualJoyProtocol::
+  // kSetOptionsCode); options that change what the device declares re-create it, and the
+  // last state applied is shown again on the new device.
   DeviceHandle Open(const char* name, uint32_t access, uint32_t share, uint32_t disposition,
                     uint32_t flags) override;
   bool IoControl(DeviceHandle h, uint32_t code, const void* in, uint32_t inSize, void* out,
@@ -33,16 +37,22 @@ public:
 
   // The event node of the device while it exists (e.g. /dev/input/event5), else empty.
   std::string DevNode() const;
+  const VirtualJoyOptions& Options() const { return options_; }
 
 private:
   bool CreateDevice();
+  void ReleaseDevice();
   void DestroyDevice();
+  bool SetOptions(const VirtualJoyOptions& options);
 
   std::string uinputPath_;
   int fd_ = -1;
   libevdev* dev_ = nullptr;
   libevdev_uinput* uidev_ = nullptr;
+  VirtualJoyOptions options_;
   VirtualJoyTranslator translator_;
+  std::array<uint8_t, VirtualJoyProtocol::kBlockSize> lastBlock_{};
+  bool haveBlock_ = false;
   std::set<DeviceHandle> handles_; // the device lives while any of them is open
   DeviceHandle nextHandle_ = 1;
 };

@@ -1,5 +1,7 @@
 #include "Win32DeviceChannel.h"
 
+#include "VirtualJoyProtocol.h"
+
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -16,7 +18,9 @@ DeviceHandle Win32DeviceChannel::Open(const char* name, uint32_t access, uint32_
 bool Win32DeviceChannel::IoControl(DeviceHandle h, uint32_t code, const void* in, uint32_t inSize,
                                    void* out, uint32_t outSize, uint32_t* bytesReturned) {
   // The invalid handle value is also the current process's pseudo-handle: never pass it on.
-  if (h == kInvalidDeviceHandle) {
+  // The options are our Linux device's own; a driver must never be handed a code it does not
+  // define.
+  if (h == kInvalidDeviceHandle || code == VirtualJoyProtocol::kSetOptionsCode) {
     if (bytesReturned != nullptr) *bytesReturned = 0;
     return false;
   }

@@ -1,6 +1,7 @@
 #include "WinmmJoystickService.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -68,6 +69,7 @@ uint32_t WinmmJoystickService::GetPos(int32_t id, uint32_t flags, JoyPos& out) {
   out.u = info.dwUpos;
   out.v = info.dwVpos;
   out.buttons = info.dwButtons;
+  if (flags & JOY_RETURNPOV) out.pov = static_cast<uint32_t>(info.dwPOV);
   return rc;
 }
 
@@ -96,6 +98,33 @@ uint32_t WinmmJoystickService::GetCaps(int32_t id, JoyCaps& out) {
   out.vMin = caps.wVmin;
   out.vMax = caps.wVmax;
   return rc;
+}
+
+bool WinmmJoystickService::Present(int32_t id) {
+  JoyPos pos;
+  return GetPos(id, kPlainPosFlags, pos) == JOYERR_NOERROR;
+}
+
+JoyIdentity WinmmJoystickService::Identity(int32_t id) {
+  JoyCaps caps;
+  if (Present(id) && GetCaps(id, caps) == JOYERR_NOERROR) {
+    char device[16];
+    std::snprintf(device, sizeof device, "MM%04X%04X", caps.manufacturer, caps.product);
+    return {device, "", caps.productName};
+  }
+  const auto found = remembered_.find(id);
+  return found != remembered_.end() ? found->second : JoyIdentity{};
+}
+
+void WinmmJoystickService::Remember(const JoyTable& table) {
+  remembered_.clear();
+  for (const auto& [id, identity] : table)
+    if (!identity.Empty()) remembered_.emplace(id, identity);
+}
+
+bool WinmmJoystickService::Forget(int32_t id) {
+  if (Present(id)) return false;
+  return remembered_.erase(id) > 0;
 }
 
 } // namespace zorvan

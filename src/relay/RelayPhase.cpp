@@ -1,5 +1,8 @@
 #include "RelayPhase.h"
 
+#include "Exception.h"
+
+#include <array>
 #include <bit>
 
 namespace zorvan {
@@ -27,6 +30,29 @@ void NotifyOn(RelayNotices& notices, int32_t row) {
   if (IsAxisSlot(row)) notices.MemberOn(row);
 }
 
+// A joystick that answers "not connected" is away: its records and groups wait while the
+// others go on. Any other refusal (an id the service does not know, no driver) is no passing
+// state and still ends the tick.
+uint32_t AwayOrThrow(uint32_t rc, uint32_t& away) {
+  if (rc == JOYERR_NOERROR) return rc;
+  if (rc != JOYERR_UNPLUGGED) throw EJoystickError(rc);
+  if (away == JOYERR_NOERROR) away = rc;
+  return rc;
+}
+
+// ReadAxis without the exception; an index outside 0..5 reads 0 unqueried.
+uint32_t TryReadAxis(TJoystick& joystick, int32_t sourceAxis, bool invert, int32_t& out) {
+  static constexpr uint32_t kFlags[6] = {JOY_RETURNX, JOY_RETURNY, JOY_RETURNZ,
+                                         JOY_RETURNR, JOY_RETURNU, JOY_RETURNV};
+  int32_t v = 0;
+  if (sourceAxis >= 0 && sourceAxis < 6) {
+    const uint32_t rc = joystick.TryPosition(kFlags[sourceAxis], v);
+    if (rc != JOYERR_NOERROR) return rc;
+  }
+  out = invert ? WrapSub(65535, v) : v;
+  return JOYERR_NOERROR;
+}
+
 // Moves the live member of g on by one. A group that cannot be cycled safely (no members,
 // Current outside its members, or a member that names no record) is left untouched.
 void CycleGroup(TzrvMapping& mapping, TzrvSwitchRec& g, int32_t indicationCount,
@@ -52,7 +78,7 @@ void CycleGroup(TzrvMapping& mapping, TzrvSwitchRec& g, int32_t indicationCount,
 }
 
 void SwitchPass(TzrvMapping& mapping, TJoystick& joystick, std::vector<uint32_t>& prevButtons,
-                int32_t indicationCount, RelayNotices& notices) {
+                int32_t indicationCount, RelayNotices& notices, uint32_t& away) {
   uint32_t pressed = 0;
   const int32_t groups = mapping.SwitchCount();
   for (int32_t i = 0; i < groups; ++i) {
@@ -67,7 +93,13 @@ void SwitchPass(TzrvMapping& mapping, TJoystick& joystick, std::vector<uint32_t>
       read = true;
     }
     if (read) {
-      const uint32_t buttons = joystick.PressedButtons();
+      uint32_t buttons = 0;
+      if (AwayOrThrow(joystick.TryPressedButtons(buttons), away) != JOYERR_NOERROR) {
+        // Nothing is known of an away joystick's buttons, and its memory keeps the last
+        // reading, so a button still held on its return does not count as a new press.
+        pressed = 0;
+        continue;
+      }
       const int32_t id = joystick.Controller();
       if (id >= 0 && static_cast<size_t>(id) < prevButtons.size()) {
         uint32_t& prev = prevButtons[static_cast<size_t>(id)];
@@ -84,7 +116,69 @@ void SwitchPass(TzrvMapping& mapping, TJoystick& joystick, std::vector<uint32_t>
   }
 }
 
+// Reads every source of the button map, each joystick's buttons and hat at most once, and only
+// then writes Digital: a failing source (other than an away joystick) leaves all sixteen as
+// they were. The buttons an away joystick feeds hold their last state.
+bool ButtonPass(const TzrvMapping& mapping, TJoystick& joystick, TVirtualJoyState& state,
+                uint32_t& away) {
+  struct Reading {
+    int32_t id = 0;
+    bool haveButtons = false, havePov = false, isAway = false;
+    uint32_t buttons = 0, pov = JOY_POVCENTERED;
+  };
+  std::array<Reading, TzrvMapping::kVirtualButtons> readings{};
+  size_t used = 0;
+  std::array<bool, TzrvMapping::kVirtualButtons> held{};
+
+  const TzrvMapping::ButtonMap& map = mapping.Buttons();
+  for (size_t i = 0; i < map.size(); ++i) {
+    const TzrvButtonRec& b = map[i];
+    if (b.Source == TButtonSource::None) continue;
+    Reading* r = nullptr;
+    for (size_t k = 0; k < used && r == nullptr; ++k)
+      if (readings[k].id == b.SourceJoy) r = &readings[k];
+    if (r == nullptr) {
+      r = &readings[used++]; // at most one per virtual button, so it always fits
+      r->id = b.SourceJoy;
+    }
+    if (joystick.Controller() != b.SourceJoy) joystick.SetController(b.SourceJoy);
+    if (!r->isAway && b.Source == TButtonSource::Button && !r->haveButtons) {
+      r->isAway = AwayOrThrow(joystick.TryPressedButtons(r->buttons), away) != JOYERR_NOERROR;
+      r->haveButtons = true;
+    }
+    if (!r->isAway && b.Source == TButtonSource::Hat && !r->havePov) {
+      r->isAway = AwayOrThrow(joystick.TryPOV(r->pov), away) != JOYERR_NOERROR;
+      r->havePov = true;
+    }
+    if (r->isAway)
+      held[i] = state.Digital(static_cast<int>(i));
+    else if (b.Source == TButtonSource::Button)
+      held[i] = b.Button >= 0 && b.Button < 32 && (r->buttons >> b.Button & 1u) != 0;
+    else
+      held[i] = HatHolds(r->pov, b.Direction);
+  }
+
+  bool changed = false;
+  for (int i = 0; i < TzrvMapping::kVirtualButtons; ++i) {
+    if (state.Digital(i) == held[static_cast<size_t>(i)]) continue;
+    state.SetDigital(i, held[static_cast<size_t>(i)]);
+    changed = true;
+  }
+  return changed;
+}
+
 } // namespace
+
+bool HatHolds(uint32_t pov, THatDirection direction) noexcept {
+  if (pov >= 36000) return false; // centred, or nothing a hat reports
+  switch (direction) {
+  case THatDirection::Up: return pov <= 4500 || pov >= 31500;
+  case THatDirection::Right: return pov >= 4500 && pov <= 13500;
+  case THatDirection::Down: return pov >= 13500 && pov <= 22500;
+  case THatDirection::Left: return pov >= 22500 && pov <= 31500;
+  }
+  return false;
+}
 
 int32_t ButtonIndexOfMask(uint32_t mask) noexcept {
   if (mask == 0) return 0;
@@ -99,31 +193,39 @@ int32_t ButtonIndexOfMask(uint32_t mask) noexcept {
 
 int32_t ReadAxis(TJoystick& joystick, int32_t sourceAxis, bool invert) {
   int32_t v = 0;
-  switch (sourceAxis) {
-  case 0: v = joystick.PositionX(); break;
-  case 1: v = joystick.PositionY(); break;
-  case 2: v = joystick.PositionZ(); break;
-  case 3: v = joystick.PositionR(); break;
-  case 4: v = joystick.PositionU(); break;
-  case 5: v = joystick.PositionV(); break;
-  default: break;
-  }
-  return invert ? WrapSub(65535, v) : v;
+  const uint32_t rc = TryReadAxis(joystick, sourceAxis, invert, v);
+  if (rc != JOYERR_NOERROR) throw EJoystickError(rc);
+  return v;
 }
 
-void RunRelayPhase(TzrvMapping& mapping, TJoystick& joystick, std::vector<uint32_t>& prevButtons,
-                   const RelayValues& values, TVirtualJoyState& state,
-                   const std::function<void()>& send, RelayNotices& notices) {
-  SwitchPass(mapping, joystick, prevButtons, values.indicationCount, notices);
+uint32_t RunRelayPhase(TzrvMapping& mapping, TJoystick& joystick,
+                       std::vector<uint32_t>& prevButtons, const RelayValues& values,
+                       TVirtualJoyState& state, const std::function<void()>& send,
+                       RelayNotices& notices) {
+  uint32_t away = JOYERR_NOERROR;
+  SwitchPass(mapping, joystick, prevButtons, values.indicationCount, notices, away);
 
   bool changed = false;
+  // The rest of a run of records of a joystick found away is not queried again.
+  bool runAway = false;
   const int32_t maps = mapping.MapCount();
   for (int32_t i = 0; i < maps; ++i) {
     TzrvMapRec& r = mapping.GetSortedMapP(i);
-    if (r.SourceJoy != joystick.Controller()) joystick.SetController(r.SourceJoy);
+    if (r.SourceJoy != joystick.Controller()) {
+      joystick.SetController(r.SourceJoy);
+      runAway = false;
+    }
     // A slot outside the block would be written past Analog; such a record drives nothing.
     if (!r.On || !IsAxisSlot(r.TargetAxis)) continue;
-    const int32_t v = ReadAxis(joystick, r.SourceAxis, r.Invert);
+    int32_t v = 0;
+    if (runAway || AwayOrThrow(TryReadAxis(joystick, r.SourceAxis, r.Invert, v), away) !=
+                       JOYERR_NOERROR) {
+      // Its slot holds the last value; on the joystick's return the record takes over only
+      // where the source meets that value, as after a switch.
+      runAway = true;
+      r.AwaitPickup = true;
+      continue;
+    }
     if (r.IndicationLeft > 0) {
       r.IndicationLeft -= 1;
       const int32_t d = Wrap(static_cast<int64_t>(r.IndicationLeft) * values.indicationStepRaw);
@@ -143,7 +245,10 @@ void RunRelayPhase(TzrvMapping& mapping, TJoystick& joystick, std::vector<uint32
     }
   }
 
+  if (ButtonPass(mapping, joystick, state, away)) changed = true;
+
   if (changed) send();
+  return away;
 }
 
 } // namespace zorvan

@@ -33,14 +33,24 @@ int32_t ButtonIndexOfMask(uint32_t mask) noexcept;
 // Reads one source axis of the selected joystick; any index outside 0..5 gives 0 unqueried.
 int32_t ReadAxis(TJoystick& joystick, int32_t sourceAxis, bool invert);
 
-// Runs one relay phase. Throws whatever the joystick or the store throws; what was done
-// before the throw stands and nothing is sent. Allocates nothing.
+// Whether a hat reading (hundredths of a degree, or centred) holds a direction: it does within
+// 45 degrees of it, so a diagonal holds both of its neighbours.
+bool HatHolds(uint32_t pov, THatDirection direction) noexcept;
+
+// Runs one relay phase: the switch pass, the mapping pass and the button pass (the button map
+// into Digital), then one send if any value changed. A joystick that answers "not connected"
+// (167) is away: its groups see no press, its records that are on write nothing and will wait
+// for pickup, the virtual buttons it feeds hold what they were, and the other joysticks'
+// records, groups and buttons relay as usual; the first such code is returned once the block
+// is sent (0 when every joystick answered). Any other failing query, and the store's
+// errors, are thrown: what was done before the throw stands and nothing is sent.
+// Allocates nothing.
 // What only a hand-edited settings file can produce is passed over: a record whose TargetAxis
 // is no slot 0..7 is neither read nor written (and its row is never announced), a group with
 // no members or one that names no record does not cycle, and a joystick without an entry in
 // prevButtons has its buttons read but never counts a press.
-void RunRelayPhase(TzrvMapping& mapping, TJoystick& joystick, std::vector<uint32_t>& prevButtons,
-                   const RelayValues& values, TVirtualJoyState& state,
-                   const std::function<void()>& send, RelayNotices& notices);
+uint32_t RunRelayPhase(TzrvMapping& mapping, TJoystick& joystick, std::vector<uint32_t>& prevButtons,
+                       const RelayValues& values, TVirtualJoyState& state,
+                       const std::function<void()>& send, RelayNotices& notices);
 
 } // namespace zorvan

@@ -1,6 +1,7 @@
 #pragma once
 // The mapping store: axis mappings and switch groups by value, with sorted views that keep
 // the records and groups of one physical joystick next to each other for the tick.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -31,6 +32,19 @@ struct TzrvSwitchRec {
   int32_t Current = 0; // run-time only
 };
 
+// Where a virtual button takes its state from: nothing, a button 0..31 of a joystick, or one
+// direction of a joystick's (first) point-of-view hat.
+enum class TButtonSource : uint8_t { None, Button, Hat };
+enum class THatDirection : uint8_t { Up, Right, Down, Left };
+
+struct TzrvButtonRec {
+  TButtonSource Source = TButtonSource::None;
+  int32_t SourceJoy = 0;
+  int32_t Button = 0; // with TButtonSource::Button
+  THatDirection Direction = THatDirection::Up; // with TButtonSource::Hat
+  bool operator==(const TzrvButtonRec&) const = default;
+};
+
 class TzrvMapping {
 public:
   TzrvMapping() = default;
@@ -38,7 +52,14 @@ public:
   TzrvMapping(const TzrvMapping&) = delete;
   TzrvMapping& operator=(const TzrvMapping&) = delete;
 
+  // Empties the axis mappings and the switch groups; the button map is not touched.
   void Clear();
+
+  // The button map: one source for each of the virtual joystick's 16 buttons.
+  static constexpr int kVirtualButtons = 16;
+  using ButtonMap = std::array<TzrvButtonRec, kVirtualButtons>;
+  ButtonMap& Buttons() noexcept { return buttons_; }
+  const ButtonMap& Buttons() const noexcept { return buttons_; }
   void SetMapCount(int32_t n);
   void SetSwitchCount(int32_t n);
   int32_t MapCount() const noexcept { return static_cast<int32_t>(maps_.size()); }
@@ -66,6 +87,7 @@ private:
   std::vector<int32_t> sortedMaps_;
   std::vector<TzrvSwitchRec> groups_;
   std::vector<int32_t> sortedGroups_;
+  ButtonMap buttons_{};
 };
 
 } // namespace zorvan

@@ -5,19 +5,6 @@ namespace zorvan {
 // The device receives this object's own memory: it must be the bare 54 bytes.
 static_assert(sizeof(TVirtualJoyState) == TVirtualJoyState::kSize);
 
-namespace {
-void PutLe32(uint8_t* p, uint32_t v) noexcept {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
-uint32_t GetLe32(const uint8_t* p) noexcept {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-} // namespace
-
 void TVirtualJoyState::SetHeader() noexcept {
   PutLe32(&bytes_[kSignatureOffset], kSignature);
   bytes_[kNumAnalogOffset] = kAnalogCount;
@@ -43,6 +30,16 @@ void SendVirtualState(DeviceChannel& channel, const TVirtualJoyState& state, Dev
   // The result is deliberately ignored: a failed send is neither reported nor retried.
   (void)channel.IoControl(device, kIoctlSetState, state.Data(), TVirtualJoyState::kSize, nullptr,
                           0, &bytesReturned);
+}
+
+void SendVirtualOptions(DeviceChannel& channel, const VirtualJoyOptions& options,
+                        DeviceHandle device) {
+  uint8_t block[VirtualJoyProtocol::kOptionsSize];
+  EncodeVirtualJoyOptions(options, block);
+  uint32_t returned = 0;
+  // Like a state block, a refused request is not reported: only our Linux device knows it.
+  (void)channel.IoControl(device, VirtualJoyProtocol::kSetOptionsCode, block, sizeof block,
+                          nullptr, 0, &returned);
 }
 
 void CloseVirtualJoy(DeviceChannel& channel, DeviceHandle device) { (void)channel.Close(device); }

@@ -3,6 +3,7 @@
 // operations on its device channel. None of them reports a failure: the relay must go on
 // whether or not the driver is there.
 #include "DeviceChannel.h"
+#include "VirtualJoyProtocol.h"
 
 #include <array>
 #include <cstddef>
@@ -14,23 +15,29 @@ namespace zorvan {
 // layout does not depend on the host's byte order or padding rules.
 class TVirtualJoyState {
 public:
-  static constexpr size_t kSize = 54;
-  static constexpr uint32_t kSignature = 0x53544143; // "CATS" on the wire
-  static constexpr size_t kSignatureOffset = 0;
-  static constexpr size_t kNumAnalogOffset = 4;
-  static constexpr size_t kAnalogOffset = 5;
-  static constexpr size_t kNumDigitalOffset = 37;
-  static constexpr size_t kDigitalOffset = 38;
-  static constexpr int kAnalogCount = 8;
-  static constexpr int kDigitalCount = 16;
-  static_assert(kAnalogOffset + 4 * kAnalogCount == kNumDigitalOffset);
-  static_assert(kDigitalOffset + kDigitalCount == kSize);
+  using P = VirtualJoyProtocol;
+  static constexpr size_t kSize = P::kBlockSize;
+  static constexpr uint32_t kSignature = P::kSignature;
+  static constexpr size_t kSignatureOffset = P::kSignatureOffset;
+  static constexpr size_t kNumAnalogOffset = P::kNumAnalogOffset;
+  static constexpr size_t kAnalogOffset = P::kAnalogOffset;
+  static constexpr size_t kNumDigitalOffset = P::kNumDigitalOffset;
+  static constexpr size_t kDigitalOffset = P::kDigitalOffset;
+  static constexpr int kAnalogCount = P::kAnalogCount;
+  static constexpr int kDigitalCount = P::kDigitalCount;
 
   // Signature, NumAnalog and NumDigital.
   void SetHeader() noexcept;
   // slot must be 0..7; the caller guarantees it.
   void SetAnalog(int slot, int32_t value) noexcept;
   int32_t Analog(int slot) const noexcept;
+  // button must be 0..15; the caller guarantees it. Held is 1 on the wire, released 0.
+  void SetDigital(int button, bool held) noexcept {
+    bytes_[kDigitalOffset + static_cast<size_t>(button)] = held ? 1 : 0;
+  }
+  bool Digital(int button) const noexcept {
+    return bytes_[kDigitalOffset + static_cast<size_t>(button)] != 0;
+  }
 
   const uint8_t* Data() const noexcept { return bytes_.data(); }
   const std::array<uint8_t, kSize>& Bytes() const noexcept { return bytes_; }
@@ -40,15 +47,18 @@ private:
 };
 
 // Values of the driver's control device.
-inline constexpr char kVirtualJoyDeviceName[] = "\\\\.\\PPJoyIOCTL1";
-constexpr uint32_t kGenericWrite = 0x40000000;
-constexpr uint32_t kFileShareWrite = 2;
-constexpr uint32_t kOpenExisting = 3;
-constexpr uint32_t kIoctlSetState = 0x220000;
+inline constexpr const char* kVirtualJoyDeviceName = VirtualJoyProtocol::kDeviceName;
+constexpr uint32_t kGenericWrite = VirtualJoyProtocol::kGenericWrite;
+constexpr uint32_t kFileShareWrite = VirtualJoyProtocol::kFileShareWrite;
+constexpr uint32_t kOpenExisting = VirtualJoyProtocol::kOpenExisting;
+constexpr uint32_t kIoctlSetState = VirtualJoyProtocol::kSetStateCode;
 
 void OpenVirtualJoy(DeviceChannel& channel, TVirtualJoyState& state, DeviceHandle& device);
 void SendVirtualState(DeviceChannel& channel, const TVirtualJoyState& state, DeviceHandle device,
                       uint32_t& bytesReturned);
+// Tells the Linux device how to present itself; other devices refuse the request.
+void SendVirtualOptions(DeviceChannel& channel, const VirtualJoyOptions& options,
+                        DeviceHandle device);
 void CloseVirtualJoy(DeviceChannel& channel, DeviceHandle device);
 
 } // namespace zorvan

@@ -47,9 +47,70 @@ std::string Where(int32_t entry, const std::string& section) {
   return "entry " + std::to_string(entry) + " of [" + section + "]";
 }
 
+bool HasPrefix(const std::string& field, const char* prefix) {
+  for (size_t k = 0; prefix[k] != 0; ++k) {
+    if (k >= field.size()) return false;
+    const char c = field[k];
+    const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+    const char want = prefix[k] >= 'A' && prefix[k] <= 'Z' ? static_cast<char>(prefix[k] + 32) : prefix[k];
+    if (lower != want) return false;
+  }
+  return true;
+}
+
+constexpr const char* kHatDirectionWords[] = {"Up", "Right", "Down", "Left"};
+
+// "JoyNN,BtnNN" or "JoyNN,Pov00,Direction"; a button map is read whole or not at all.
+TzrvMapping::ButtonMap ReadButtonMap(TIniFile& ini, const std::string& section,
+                                     SettingsPlace* place) {
+  TzrvMapping::ButtonMap map{};
+  for (const std::string& entry : ini.ReadSectionValues(section)) {
+    const size_t eq = entry.find('=');
+    const std::string key = entry.substr(0, eq);
+    if (place) *place = {section, key};
+    const auto number = ParseInteger(key);
+    if (!number || *number < 0 || *number >= TzrvMapping::kVirtualButtons)
+      throw EConvertError("'" + key + "' in [" + section + "] is not a virtual button (0 to 15)");
+    TzrvButtonRec& rec = map[static_cast<size_t>(*number)];
+    // A repeated key keeps its first line, as for the other sections.
+    if (rec.Source != TButtonSource::None) continue;
+    const Fields f(entry.substr(eq + 1));
+    rec.SourceJoy = ReadTwoCharNumber(f[0]);
+    if (HasPrefix(f[1], "Btn")) {
+      const int32_t button = ReadTwoCharNumber(f[1]);
+      if (button < 0 || button > 31)
+        throw EConvertError("'" + f[1] + "' in " + Where(*number, section) +
+                            " is not a joystick button (Btn00 to Btn31)");
+      rec.Source = TButtonSource::Button;
+      rec.Button = button;
+    } else if (HasPrefix(f[1], "Pov")) {
+      if (ReadTwoCharNumber(f[1]) != 0)
+        throw EConvertError("'" + f[1] + "' in " + Where(*number, section) +
+                            " is not a hat of the joystick (Pov00)");
+      int direction = -1;
+      for (int d = 0; d < 4; ++d)
+        if (f[2].size() == std::char_traits<char>::length(kHatDirectionWords[d]) &&
+            HasPrefix(f[2], kHatDirectionWords[d]))
+          direction = d;
+      if (direction < 0)
+        throw EConvertError("'" + f[2] + "' in " + Where(*number, section) +
+                            " is not a hat direction (Up, Right, Down or Left)");
+      rec.Source = TButtonSource::Hat;
+      rec.Direction = static_cast<THatDirection>(direction);
+    } else {
+      throw EConvertError("'" + f[1] + "' in " + Where(*number, section) +
+                          " is neither a button (Btn00 to Btn31) nor a hat (Pov00)");
+    }
+  }
+  return map;
+}
+
 } // namespace
 
-void LoadFromIni(TzrvMapping& mapping, TIniFile& ini, int32_t section) {
+void LoadFromIni(TzrvMapping& mapping, TIniFile& ini, int32_t section, SettingsPlace* place) {
+  const auto at = [place](const std::string& sectionName, int32_t key) {
+    if (place) *place = {sectionName, std::to_string(key)};
+  };
   const char sep = ini.DecimalSeparator();
   const std::string mapSection = "Mapping " + std::to_string(section);
   const std::string swSection = "Switches " + std::to_string(section);
@@ -57,6 +118,7 @@ void LoadFromIni(TzrvMapping& mapping, TIniFile& ini, int32_t section) {
   const auto mapEntries = ByKey(ini.ReadSectionValues(mapSection));
   mapping.SetMapCount(static_cast<int32_t>(mapEntries.size()));
   for (int32_t i = 0; i < mapping.MapCount(); ++i) {
+    at(mapSection, i);
     const Fields f(ValueOf(mapEntries, i));
     TzrvMapRec& rec = mapping.GetMap(i);
     rec.Index = i;
@@ -76,6 +138,7 @@ void LoadFromIni(TzrvMapping& mapping, TIniFile& ini, int32_t section) {
   const auto swEntries = ByKey(ini.ReadSectionValues(swSection));
   mapping.SetSwitchCount(static_cast<int32_t>(swEntries.size()));
   for (int32_t i = 0; i < mapping.SwitchCount(); ++i) {
+    at(swSection, i);
     const Fields f(ValueOf(swEntries, i));
     TzrvSwitchRec& group = mapping.GetSwitch(i);
     group.SourceJoy = ReadTwoCharNumber(f[0]);
@@ -97,6 +160,9 @@ void LoadFromIni(TzrvMapping& mapping, TIniFile& ini, int32_t section) {
     }
   }
 
+  mapping.Buttons() = ReadButtonMap(ini, "Buttons " + std::to_string(section), place);
+
+  if (place) *place = {};
   mapping.MapSort();
   mapping.SwSort();
 }
@@ -125,6 +191,21 @@ void SaveToIni(TzrvMapping& mapping, TIniFile& ini, int32_t section) {
       line += "," + std::to_string(mapping.GetMap(member).Index);
     }
     ini.WriteString(swSection, std::to_string(i), line);
+  }
+
+  // Without a mapped button the section does not exist, so such a file is what it always was.
+  const std::string buttonSection = "Buttons " + std::to_string(section);
+  ini.EraseSection(buttonSection);
+  const TzrvMapping::ButtonMap& buttons = mapping.Buttons();
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    const TzrvButtonRec& rec = buttons[i];
+    if (rec.Source == TButtonSource::None) continue;
+    std::string line = "Joy" + TwoDigitId(rec.SourceJoy);
+    if (rec.Source == TButtonSource::Button)
+      line += ",Btn" + TwoDigitId(rec.Button);
+    else
+      line += std::string(",Pov00,") + kHatDirectionWords[static_cast<size_t>(rec.Direction) & 3];
+    ini.WriteString(buttonSection, std::to_string(i), line);
   }
 }
 

@@ -2,11 +2,15 @@
 
 #include "Exception.h"
 #include "IniFile.h"
+#include "JoystickTable.h"
 #include "MappingIni.h"
 #include "TextFormats.h"
 
 #include <climits>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace zorvan {
 
@@ -16,7 +20,47 @@ constexpr int32_t DefaultPollInterval = 5;
 constexpr int32_t DefaultSwitchThreshold = 5;
 constexpr int32_t DefaultIndicationCounter = 30;
 constexpr double DefaultIndicationStep = 0.2;
+constexpr const char* Device = "Virtual Joystick";
+
+bool SameKey(const std::string& a, const char* b) {
+  size_t k = 0;
+  for (; k < a.size() && b[k] != 0; ++k) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (lower(a[k]) != lower(b[k])) return false;
+  }
+  return k == a.size() && b[k] == 0;
+}
 } // namespace
+
+VirtualJoyOptions ReadDeviceOptions(const TIniFile& ini) {
+  VirtualJoyOptions options;
+  options.hatMode = ini.ReadBool(Device, "HatMode", false);
+  bool listed = false;
+  for (const std::string& key : ini.ReadSection(Device)) listed = listed || SameKey(key, "Axes");
+  if (!listed) return options;
+  options.axes = 0;
+  for (const std::string& field : SplitFields(ini.ReadString(Device, "Axes", ""))) {
+    const bool named = field.size() == 5 && (field[0] == 'A' || field[0] == 'a') &&
+                       (field[1] == 'X' || field[1] == 'x') && (field[2] == 'S' || field[2] == 's');
+    const auto slot = named ? ParseInteger(std::string_view(field).substr(3)) : std::nullopt;
+    if (!slot || *slot < 0 || *slot > 7)
+      throw EConvertError("'" + field + "' in key Axes of [" + Device +
+                          "] is not a virtual axis (Axs00 to Axs07)");
+    options.axes = static_cast<uint8_t>(options.axes | 1u << *slot);
+  }
+  return options;
+}
+
+void WriteDeviceOptions(TIniFile& ini, const VirtualJoyOptions& options) {
+  ini.EraseSection(Device);
+  if (options.IsDefault()) return;
+  ini.WriteBool(Device, "HatMode", options.hatMode);
+  std::string axes;
+  for (int32_t slot = 0; slot < 8; ++slot)
+    if ((options.DeclaredAxes() & (1u << slot)) != 0)
+      axes += (axes.empty() ? "Axs" : ",Axs") + TwoDigitId(slot);
+  ini.WriteString(Device, "Axes", axes);
+}
 
 std::string SettingsPathFor(const std::string& executablePath) {
   const size_t dot = executablePath.rfind('.');
@@ -43,9 +87,9 @@ int32_t IndicationStepRawFor(long double percent) noexcept {
 }
 
 void LoadSettingsFile(const std::string& iniPath, char decimalSeparator, TzrvMapping& mapping,
-                      GeneralControls& controls, RelayValues& derived) {
+                      GeneralControls& controls, RelayValues& derived, SettingsPlace* place) {
   TIniFile ini(iniPath, decimalSeparator);
-  LoadFromIni(mapping, ini, 0);
+  LoadFromIni(mapping, ini, 0, place);
 
   controls.SetPollInterval(ini.ReadInteger(Main, "PollInterval", DefaultPollInterval));
   controls.SetSwitchThreshold(ini.ReadInteger(Main, "SwitchThreshold", DefaultSwitchThreshold));
@@ -57,12 +101,13 @@ void LoadSettingsFile(const std::string& iniPath, char decimalSeparator, TzrvMap
       FloatToText(ini.ReadFloat(Main, "IndicationStep", DefaultIndicationStep), decimalSeparator));
   derived.indicationStepRaw =
       IndicationStepRawFor(StrToFloat(controls.IndicationStepText(), decimalSeparator));
+  controls.SetDeviceOptions(ReadDeviceOptions(ini));
   // Read last, so that a failure above leaves the relay off.
   if (ini.ReadBool(Main, "Active", controls.Active())) controls.ToggleActive();
 }
 
 void SaveSettingsFile(const std::string& iniPath, char decimalSeparator, TzrvMapping& mapping,
-                      GeneralControls& controls, RelayValues& derived) {
+                      GeneralControls& controls, RelayValues& derived, const JoyTable* joysticks) {
   TIniFile ini(iniPath, decimalSeparator);
   ini.WriteInteger(Main, "Ver", 1);
   ini.WriteBool(Main, "Active", controls.Active());
@@ -83,8 +128,39 @@ void SaveSettingsFile(const std::string& iniPath, char decimalSeparator, TzrvMap
   derived.indicationStepRaw = IndicationStepRawFor(step);
 
   SaveToIni(mapping, ini, 0);
+  WriteDeviceOptions(ini, controls.DeviceOptions());
+  if (joysticks != nullptr) WriteJoystickTable(ini, *joysticks);
   // Only a save that got this far changes the file, and then all of it at once.
   ini.UpdateFile();
+}
+
+std::string BackUpSettingsFile(const std::string& iniPath) {
+  namespace fs = std::filesystem;
+  std::error_code exists;
+  if (!fs::exists(fs::path(iniPath), exists) && !exists) return std::string();
+  const std::string backup = iniPath + ".bak";
+  const fs::path temp(backup + ".new");
+  const auto fail = [&] {
+    std::error_code ignored;
+    fs::remove(temp, ignored);
+    throw EIniFileException("Unable to write to " + backup);
+  };
+  // A file that is there but cannot be read is not replaced without its copy.
+  std::ifstream in(fs::path(iniPath), std::ios::binary);
+  if (!in) fail();
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) fail();
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) fail();
+  }
+  // Renamed into place, so that an older copy is replaced whole or not at all.
+  std::error_code ec;
+  fs::rename(temp, fs::path(backup), ec);
+  if (ec) fail();
+  return backup;
 }
 
 } // namespace zorvan

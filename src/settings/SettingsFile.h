@@ -1,6 +1,9 @@
 #pragma once
 // The settings halves of loading and saving: the "Main" keys, the store's two sections and
 // the run-time values derived from the general settings.
+#include "IniFile.h"
+#include "JoystickService.h"
+#include "MappingIni.h"
 #include "RelayPhase.h"
 #include "UzrvMapping.h"
 
@@ -36,16 +39,34 @@ public:
   virtual bool Active() = 0;
   // The relay's on/off toggle (it also restarts the tick timer).
   virtual void ToggleActive() = 0;
+  // The Linux virtual joystick's own settings: hat mode and the axes it declares.
+  virtual void SetDeviceOptions(const VirtualJoyOptions& options) = 0;
+  virtual VirtualJoyOptions DeviceOptions() = 0;
 };
 
+// The virtual joystick's section of the settings file. Default options are stored as no
+// section at all, so a file that does not use them is what it always was.
+VirtualJoyOptions ReadDeviceOptions(const TIniFile& ini);
+void WriteDeviceOptions(TIniFile& ini, const VirtualJoyOptions& options);
+
 // Reads the settings file at iniPath into the (fresh, empty) store, the controls and the
-// derived values. Throws the reader's errors; see the implementation for what stays.
+// derived values. Throws the reader's errors; see the implementation for what stays. place,
+// when given, names the entry that failed.
 void LoadSettingsFile(const std::string& iniPath, char decimalSeparator, TzrvMapping& mapping,
-                      GeneralControls& controls, RelayValues& derived);
+                      GeneralControls& controls, RelayValues& derived,
+                      SettingsPlace* place = nullptr);
+
+// Copies the file at iniPath byte for byte to iniPath + ".bak", replacing an older copy, and
+// returns the copy's path; returns an empty text when there is no file. Throws
+// EIniFileException "Unable to write to %s" (the copy's path) when the copy cannot be made;
+// an older copy then stays as it was.
+std::string BackUpSettingsFile(const std::string& iniPath);
 
 // Writes the general values and the (rebuilt, sorted) store to iniPath and recomputes the
-// derived values.
+// derived values. With joysticks, the "Joysticks" section is replaced by that table (and
+// left out when it is empty); without, the section stays as the file has it.
 void SaveSettingsFile(const std::string& iniPath, char decimalSeparator, TzrvMapping& mapping,
-                      GeneralControls& controls, RelayValues& derived);
+                      GeneralControls& controls, RelayValues& derived,
+                      const JoyTable* joysticks = nullptr);
 
 } // namespace zorvan

@@ -21,6 +21,19 @@ std::string WithFullStop(std::string message) {
   return message;
 }
 
+namespace {
+// The boxes that did not block carry this name, so that closing the window finds them.
+const char* const kLastingBox = "zorvanLastingBox";
+
+// Not modal: a window box would block the main window, whose close would then be refused
+// while the box is open.
+void ShowLasting(QMessageBox* box) {
+  box->setObjectName(QString::fromLatin1(kLastingBox));
+  box->setWindowModality(Qt::NonModal);
+  box->show();
+}
+} // namespace
+
 void MessageBoxPresenter::Present(const QString& title, const QString& text, bool blocking) {
   auto* box = new QMessageBox(QMessageBox::Critical, title, text, QMessageBox::Ok, parent_);
   box->setAttribute(Qt::WA_DeleteOnClose);
@@ -31,13 +44,29 @@ void MessageBoxPresenter::Present(const QString& title, const QString& text, boo
     return;
   }
   QObject::connect(box, &QMessageBox::finished, box, [this] { open_ = false; });
-  box->open();
+  ShowLasting(box);
+}
+
+void MessageBoxPresenter::Inform(const QString& title, const QString& text) {
+  auto* box = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Ok, parent_);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  ShowLasting(box);
+}
+
+void MessageBoxPresenter::CloseAll() {
+  if (!parent_) return;
+  for (QMessageBox* box : parent_->findChildren<QMessageBox*>(QString::fromLatin1(kLastingBox)))
+    box->close();
 }
 
 void ErrorReport::HandlerFailed(const std::string& message) {
   if (presenter_.Showing()) return; // boxes never stack
   presenter_.Present(QString::fromStdString(title_),
                      QString::fromLocal8Bit(WithFullStop(message).c_str()), true);
+}
+
+void ErrorReport::Inform(const std::string& message) {
+  presenter_.Inform(QString::fromStdString(title_), QString::fromLocal8Bit(message.c_str()));
 }
 
 void ErrorReport::TickFailed(const std::string& message) {

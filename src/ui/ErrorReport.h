@@ -24,6 +24,10 @@ public:
   virtual ~ErrorPresenter() = default;
   virtual void Present(const QString& title, const QString& text, bool blocking) = 0;
   virtual bool Showing() const = 0;
+  // A notice that is no error: shown once, without blocking.
+  virtual void Inform(const QString& title, const QString& text) { Present(title, text, false); }
+  // Closes the boxes that did not block, when the window they belong to closes.
+  virtual void CloseAll() {}
 };
 
 // The real one: a critical message box with an OK button.
@@ -32,6 +36,8 @@ public:
   explicit MessageBoxPresenter(QWidget* parent) : parent_(parent) {}
   void Present(const QString& title, const QString& text, bool blocking) override;
   bool Showing() const override { return open_; }
+  void Inform(const QString& title, const QString& text) override;
+  void CloseAll() override;
 
 private:
   QWidget* parent_;
@@ -49,6 +55,10 @@ public:
   // is not shown again until TickClean().
   void TickFailed(const std::string& message);
   void TickClean() noexcept { lastTickMessage_.clear(); }
+  // A notice for the user, shown without blocking.
+  void Inform(const std::string& message);
+  // The window is closing: boxes that did not block go with it.
+  void CloseBoxes() { presenter_.CloseAll(); }
 
   const std::string& Title() const noexcept { return title_; }
 

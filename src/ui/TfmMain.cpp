@@ -3,19 +3,22 @@
 #include "ui_TfmMain.h"
 
 #include "Exception.h"
+#include "JoystickTable.h"
+#include "TfmButtons.h"
 
+#include <QCloseEvent>
+#include <QMessageBox>
 #include <QScreen>
 #include <QShowEvent>
 
 #include <array>
-#include <charconv>
 
 namespace zorvan {
 
 namespace {
 
 constexpr int kRows = 8;
-constexpr uint16_t kVirtualJoystickManufacturer = 57005; // 0xDEAD
+constexpr uint16_t kVirtualJoystickManufacturer = VirtualJoyProtocol::kVendor;
 constexpr int kClearTagBase = 10;
 
 int TagOf(const QObject* object) {
@@ -36,7 +39,7 @@ void SelectItem(QComboBox* list, int64_t index) {
   list->setCurrentIndex(index >= 0 && index < list->count() ? static_cast<int>(index) : -1);
 }
 
-QString ButtonText(int32_t button) { return QString::asprintf("Btn%.2d", button); }
+QString ButtonText(int32_t button) { return QString::fromStdString(SwitchText(button)); }
 
 // Capability values are unsigned words; the gauges hold signed ones.
 int32_t AsInt(uint32_t value) { return static_cast<int32_t>(value); }
@@ -77,10 +80,15 @@ TfmMain::TfmMain(Platform& platform, ErrorPresenter* presenter, QWidget* parent)
   paintPacer_.SetBeforePaint([this] {
     if (!DisplayHeld()) ShowHeldDisplay();
   });
+  title_ = windowTitle();
   Timer1.setTimerType(Qt::PreciseTimer);
   Timer1.setInterval(100);
+  buttons_ = new TfmButtons(this);
   BindHandlers();
+  BindEdits();
   Guarded([this] { FormCreate(this); });
+  MarkSaved();
+  tracking_ = true;
   ui_->cbJoyListSource->setFocus();
 }
 
@@ -106,8 +114,25 @@ void TfmMain::BindHandlers() {
           [this] { Guarded([this] { cbJoyListSourceChange(ui_->cbJoyListTarget); }); });
   connect(ui_->pbActive, &QPushButton::clicked, this,
           [this] { Guarded([this] { pbActiveClick(ui_->pbActive); }); });
+  connect(ui_->pbButtons, &QPushButton::clicked, this,
+          [this] { Guarded([this] { pbButtonsClick(ui_->pbButtons); }); });
+  // The button map and the device's options take effect as they are edited.
+  connect(buttons_, &TfmButtons::rowsEdited, this, [this] {
+    Guarded([this] {
+      if (FMapping) ButtonRowsIntoStore(buttons_->Rows(), *FMapping);
+      UpdateUnsavedMark();
+    });
+  });
+  connect(buttons_, &TfmButtons::deviceOptionsEdited, this, [this] {
+    Guarded([this] {
+      SetDeviceOptions(buttons_->Rows().device);
+      UpdateUnsavedMark();
+    });
+  });
   connect(ui_->Button1, &QPushButton::clicked, this,
           [this] { Guarded([this] { Button1Click(ui_->Button1); }); });
+  connect(ui_->pbForget, &QPushButton::clicked, this,
+          [this] { Guarded([this] { pbForgetClick(ui_->pbForget); }); });
   for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
     const int tag = TagOf(button);
     if (tag >= kClearTagBase && tag < kClearTagBase + kRows)
@@ -137,6 +162,8 @@ template <class T> T* TfmMain::Row(int kind, int row) const {
 // ---- Start-up and shutdown
 
 void TfmMain::FormCreate(QObject*) {
+  // Devices seen in an earlier run take their ids before any id is counted or read.
+  Joystick1.Service().Remember(ReadJoystickTable(SettingsPath()));
   const uint32_t count = Joystick1.DeviceCount();
   FPrevButtons.assign(count, 0);
   FMapping = std::make_unique<TzrvMapping>();
@@ -168,6 +195,11 @@ void TfmMain::FormCreate(QObject*) {
     if (present) FPrevButtons[n] = Joystick1.PressedButtons();
   }
 
+  QStringList joysticks;
+  for (int i = 0; i < ui_->cbJoyListSource->count(); ++i)
+    joysticks << ui_->cbJoyListSource->itemText(i);
+  buttons_->SetJoystickItems(joysticks);
+
   LoadSettings();
 
   if (ui_->cbJoyListSource->count() == 0) return;
@@ -187,34 +219,60 @@ void TfmMain::FormDestroy(QObject*) {
 std::string TfmMain::SettingsPath() const { return SettingsPathFor(platform_.executablePath); }
 
 void TfmMain::LoadSettings() {
-  LoadSettingsFile(SettingsPath(), platform_.decimalSeparator, *FMapping, *this, FDerived);
+  SettingsPlace place;
+  try {
+    LoadSettingsFile(SettingsPath(), platform_.decimalSeparator, *FMapping, *this, FDerived,
+                     &place);
+  } catch (const std::exception& e) {
+    // The window now shows none of the file; a save would replace it with that.
+    loadFailed_ = true;
+    std::string where = "Settings file " + SettingsPath();
+    if (!place.section.empty()) where += ", section [" + place.section + "], key " + place.key;
+    throw Exception(WithFullStop(e.what()) + "\n" + where);
+  }
   StoreIntoRows();
+  StoreIntoButtonRows();
+}
+
+void TfmMain::StoreIntoButtonRows() {
+  ButtonRows rows;
+  zorvan::StoreIntoButtonRows(*FMapping, rows);
+  rows.device = FDeviceOptions;
+  buttons_->ShowRows(rows);
 }
 
 void TfmMain::StoreIntoRows() {
-  // A record or member that names no row (a hand-edited file) is passed over: it must not
-  // reach another row's controls.
-  const auto inRows = [](int32_t row) { return row >= 0 && row < kRows; };
-  for (int32_t i = 0; i < FMapping->MapCount(); ++i) {
-    const TzrvMapRec& rec = FMapping->GetMap(i);
-    if (!inRows(rec.TargetAxis)) continue;
-    Row<QCheckBox>(rkOn, rec.TargetAxis)->setChecked(rec.On);
-    SelectItem(Row<QComboBox>(rkSourceJoy, rec.TargetAxis), rec.SourceJoy);
-    SelectItem(Row<QComboBox>(rkSourceAxis, rec.TargetAxis), rec.SourceAxis);
-    Row<QCheckBox>(rkInvert, rec.TargetAxis)->setChecked(rec.Invert);
+  MappingRows rows = ReadRows();
+  zorvan::StoreIntoRows(*FMapping, rows);
+  ShowRows(rows);
+}
+
+MappingRows TfmMain::ReadRows() const {
+  MappingRows rows;
+  for (int r = 0; r < kRows; ++r) {
+    MappingRow& row = rows.rows[static_cast<size_t>(r)];
+    const auto* on = Row<QCheckBox>(rkOn, r);
+    row.onChecked = on->isChecked();
+    row.onEnabled = on->isEnabled();
+    row.sourceJoy = Row<QComboBox>(rkSourceJoy, r)->currentIndex();
+    row.sourceAxis = Row<QComboBox>(rkSourceAxis, r)->currentIndex();
+    row.invert = Row<QCheckBox>(rkInvert, r)->isChecked();
+    row.switchText = Row<QLabel>(rkSwitch, r)->text().toStdString();
   }
-  for (int32_t g = 0; g < FMapping->SwitchCount(); ++g) {
-    const TzrvSwitchRec& group = FMapping->GetSwitch(g);
-    for (size_t j = 0; j < group.Members.size(); ++j) {
-      const int32_t position = group.Members[j];
-      if (position < 0 || position >= FMapping->MapCount()) continue;
-      const int32_t row = FMapping->GetMap(position).TargetAxis;
-      if (!inRows(row)) continue;
-      Row<QLabel>(rkSwitch, row)->setText(ButtonText(group.Button));
-      auto* on = Row<QCheckBox>(rkOn, row);
-      on->setChecked(j == 0);
-      on->setEnabled(false);
-    }
+  rows.targetJoy = ui_->cbJoyListTarget->currentIndex();
+  return rows;
+}
+
+void TfmMain::ShowRows(const MappingRows& rows) {
+  for (int r = 0; r < kRows; ++r) {
+    const MappingRow& row = rows.rows[static_cast<size_t>(r)];
+    auto* on = Row<QCheckBox>(rkOn, r);
+    on->setChecked(row.onChecked);
+    on->setEnabled(row.onEnabled);
+    SelectItem(Row<QComboBox>(rkSourceJoy, r), row.sourceJoy);
+    SelectItem(Row<QComboBox>(rkSourceAxis, r), row.sourceAxis);
+    Row<QCheckBox>(rkInvert, r)->setChecked(row.invert);
+    Row<QLabel>(rkSwitch, r)->setText(QString::fromStdString(row.switchText));
   }
 }
 
@@ -235,7 +293,9 @@ void TfmMain::MemberOn(int row) { held_.SetRowOn(row, true); }
 
 void TfmMain::cbJoyListSourceChange(QObject*) {
   const int id = ui_->cbJoyListSource->currentIndex();
-  if (!Joystick1.IsPresent(id)) return;
+  const bool present = Joystick1.IsPresent(id);
+  ShowRememberedName(id, present);
+  if (!present) return;
   Joystick1.SetController(id);
   ShowSourceCaps();
 }
@@ -271,9 +331,31 @@ void TfmMain::ShowSourceCaps() {
   held_.ForgetShown();
 }
 
+void TfmMain::ShowRememberedName(int id, bool present) {
+  if (id == shownId_ && present == shownPresent_) return;
+  shownId_ = id;
+  shownPresent_ = present;
+  const JoyIdentity kept = present ? JoyIdentity{} : Joystick1.Service().Identity(id);
+  ui_->lbRemembered->setText(kept.Empty() ? QString()
+                                          : QStringLiteral("Not connected: ") +
+                                                QString::fromStdString(kept.name));
+  ui_->pbForget->setEnabled(!kept.Empty());
+}
+
+void TfmMain::pbForgetClick(QObject*) {
+  const int id = ui_->cbJoyListSource->currentIndex();
+  // Forgetting changes what the next save writes, like an edit of the rows.
+  if (Joystick1.Service().Forget(id)) forgetUnsaved_ = true;
+  UpdateUnsavedMark();
+  shownId_ = -2;
+  ShowRememberedName(id, Joystick1.IsPresent(id));
+}
+
 void TfmMain::StatusPhase() {
   const int id = ui_->cbJoyListSource->currentIndex();
-  if (!Joystick1.IsPresent(id)) return;
+  const bool present = Joystick1.IsPresent(id);
+  ShowRememberedName(id, present);
+  if (!present) return;
   if (id != Joystick1.Controller()) Joystick1.SetController(id);
   using Position = int32_t (TJoystick::*)();
   static constexpr std::array<Position, HeldDisplay::kAxes> kPositions = {
@@ -320,8 +402,14 @@ void TfmMain::Timer1Timer(QObject*) {
     const TickReading reading(platform_.joysticks);
     StatusPhase();
     LearningPhase();
-    if (FActive && FMapping)
-      RunRelayPhase(*FMapping, Joystick1, FPrevButtons, FDerived, FState, send_, *this);
+    ButtonLearningPhase();
+    if (FActive && FMapping) {
+      const uint32_t away =
+          RunRelayPhase(*FMapping, Joystick1, FPrevButtons, FDerived, FState, send_, *this);
+      // The others were relayed and sent; the away joystick is reported as a failed tick, so
+      // its message shows once and again only after a tick without it.
+      if (away != JOYERR_NOERROR) throw EJoystickError(away);
+    }
     report_.TickClean();
   } catch (const std::exception& e) {
     report_.TickFailed(e.what());
@@ -329,16 +417,45 @@ void TfmMain::Timer1Timer(QObject*) {
     report_.TickFailed("Unexpected failure");
   }
   if (!DisplayHeld() && held_.Pending() && paintPacer_.FrameDue()) ShowHeldDisplay();
+  ShowHeldButtons();
   paintPacer_.PaintIfDue();
+}
+
+void TfmMain::pbButtonsClick(QObject*) {
+  buttons_->show();
+  buttons_->raise();
+  buttons_->activateWindow();
+}
+
+void TfmMain::ButtonLearningPhase() {
+  if (!buttons_->Scanning()) return;
+  const int32_t id = buttons_->ScanJoy();
+  if (id != Joystick1.Controller()) Joystick1.SetController(id);
+  // As for the axis rows: a joystick that cannot be read is waited for silently.
+  if (!Joystick1.IsPresent(id)) return;
+  const uint32_t buttons = Joystick1.PressedButtons();
+  const int32_t item = LearnedButtonSource(buttons, Joystick1.POV());
+  if (item >= 0) buttons_->Learned(item);
+}
+
+void TfmMain::ShowHeldButtons() {
+  for (int i = 0; i < kButtonRowCount; ++i) buttons_->ShowHeld(i, FState.Digital(i));
 }
 
 void TfmMain::SendState() { SendVirtualState(platform_.devices, FState, FDevice, FBytesReturned); }
 
 // ---- Row commands and saving
 
+void TfmMain::ScanCaption(int row, const char* caption) {
+  if (row < 0 || row >= kRows) return;
+  if (auto* scan = Row<QAbstractButton>(rkScan, row)) scan->setText(QString::fromLatin1(caption));
+}
+
 void TfmMain::pbClearClick(QObject* Sender) {
   const int row = TagOf(Sender) - kClearTagBase;
   if (row < 0 || row >= kRows) return;
+  // Learning armed for another row ends here too; its button must not go on saying "Press".
+  if (FScanning) ScanCaption(FScanRow, "Scan");
   auto* on = Row<QCheckBox>(rkOn, row);
   on->setChecked(false);
   on->setEnabled(true);
@@ -349,11 +466,13 @@ void TfmMain::pbClearClick(QObject* Sender) {
   Row<QAbstractButton>(rkScan, row)->setText(QStringLiteral("Scan"));
   FScanning = false;
   held_.ForgetRow(row);
+  RowsEdited();
 }
 
 void TfmMain::pbScanClick(QObject* Sender) {
   const int row = TagOf(Sender) - (100 + 10 * rkScan);
   if (row < 0 || row >= kRows) return;
+  if (FScanning && FScanRow != row) ScanCaption(FScanRow, "Scan");
   Row<QAbstractButton>(rkScan, row)->setText(QStringLiteral("Press"));
   FScanning = true;
   FScanRow = row;
@@ -366,7 +485,15 @@ void TfmMain::LearningPhase() {
   // A watched joystick that cannot be read (no selection, or not connected) is waited for
   // silently: failing here would also skip the relay in every tick while learning is armed.
   if (!Joystick1.IsPresent(FScanJoy)) return;
-  const uint32_t mask = Joystick1.PressedButtons();
+  uint32_t mask = 0;
+  try {
+    mask = Joystick1.PressedButtons();
+  } catch (...) {
+    // The tick reports the failure; learning ends with it rather than fail every tick.
+    FScanning = false;
+    ScanCaption(FScanRow, "Scan");
+    throw;
+  }
   if (mask == 0) return;
   Row<QLabel>(rkSwitch, FScanRow)->setText(ButtonText(ButtonIndexOfMask(mask)));
   Row<QAbstractButton>(rkScan, FScanRow)->setText(QStringLiteral("Scan"));
@@ -375,62 +502,131 @@ void TfmMain::LearningPhase() {
   on->setEnabled(false);
   held_.ForgetRow(FScanRow);
   FScanning = false;
+  RowsEdited();
 }
 
 void TfmMain::Button1Click(QObject*) { SaveSettings(); }
 
 void TfmMain::SaveSettings() {
-  FMapping->Clear();
-  int32_t mapped = 0;
-  for (int row = 0; row < kRows; ++row)
-    if (Row<QComboBox>(rkSourceAxis, row)->currentIndex() != -1) ++mapped;
-  FMapping->SetMapCount(mapped);
+  const MappingRows rows = ReadRows();
+  RebuildLiveStore(rows);
+  // The file gets the rows as a save has always written them: a group's members start off.
+  TzrvMapping written;
+  RowsIntoStore(rows, written);
+  ButtonRowsIntoStore(buttons_->Rows(), written);
+  const std::string path = SettingsPath();
+  const std::string backup = loadFailed_ ? BackUpSettingsFile(path) : std::string();
+  const JoyTable joysticks = KnownJoysticks(Joystick1.Service(), FPrevButtons.size());
+  SaveSettingsFile(path, platform_.decimalSeparator, written, *this, FDerived, &joysticks);
+  loadFailed_ = false;
+  MarkSaved();
+  if (!backup.empty())
+    report_.Inform("The settings file could not be read at start-up, so the file as it was "
+                   "before this save is kept in " +
+                   backup + ".");
+}
 
-  int32_t j = 0;
+void TfmMain::RebuildLiveStore(const MappingRows& rows) {
+  auto fresh = std::make_unique<TzrvMapping>();
+  RowsIntoStore(rows, *fresh);
+  ButtonRowsIntoStore(buttons_->Rows(), *fresh);
+  if (FMapping) CarryRunState(*fresh, *FMapping, FState, FActive, heldSlots_);
+  FMapping = std::move(fresh);
+}
+
+void TfmMain::RowsEdited() {
+  if (!FMapping) return;
+  RebuildLiveStore(ReadRows());
+  UpdateUnsavedMark();
+}
+
+void TfmMain::BindEdits() {
+  const auto edited = [this] { Guarded([this] { RowsEdited(); }); };
   for (int row = 0; row < kRows; ++row) {
-    const int axis = Row<QComboBox>(rkSourceAxis, row)->currentIndex();
-    if (axis == -1) continue;
-    TzrvMapRec& rec = FMapping->GetMap(j);
-    rec.Index = j;
-    rec.SourceJoy = Row<QComboBox>(rkSourceJoy, row)->currentIndex();
-    rec.SourceAxis = axis;
-    rec.TargetJoy = ui_->cbJoyListTarget->currentIndex();
-    rec.TargetAxis = row;
-    rec.Invert = Row<QCheckBox>(rkInvert, row)->isChecked();
-    // A disabled box belongs to a switch group, whose members all start off.
-    const auto* on = Row<QCheckBox>(rkOn, row);
-    if (on->isEnabled()) rec.On = on->isChecked();
-    const QString label = Row<QLabel>(rkSwitch, row)->text();
-    if (!label.isEmpty()) FindOrAddSwitch(label, rec.SourceJoy).Members.push_back(j);
-    ++j;
+    for (const int kind : {rkSourceJoy, rkSourceAxis})
+      if (auto* list = Row<QComboBox>(kind, row)) connect(list, &QComboBox::activated, this, edited);
+    for (const int kind : {rkOn, rkInvert})
+      if (auto* box = Row<QCheckBox>(kind, row)) connect(box, &QCheckBox::clicked, this, edited);
   }
-  FMapping->MapSort();
-  FMapping->SwSort();
+  connect(ui_->cbJoyListTarget, &QComboBox::activated, this, edited);
+  const auto mark = [this] { UpdateUnsavedMark(); };
+  for (TSpinEdit* spin : {ui_->sePollInterval, ui_->seSwitchThreshold, ui_->seIndicationCounter})
+    if (auto* text = spin->findChild<QLineEdit*>()) connect(text, &QLineEdit::textChanged, this, mark);
+  connect(ui_->eIndicationStep, &QLineEdit::textChanged, this, mark);
+}
 
-  SaveSettingsFile(SettingsPath(), platform_.decimalSeparator, *FMapping, *this, FDerived);
+TfmMain::SavedContent TfmMain::CurrentContent() {
+  return {SavedPartOf(ReadRows()), SavedPartOf(buttons_->Rows()), PollInterval(),
+          SwitchThreshold(), IndicationCounter(), IndicationStepText()};
+}
+
+void TfmMain::MarkSaved() {
+  saved_ = CurrentContent();
+  forgetUnsaved_ = false;
+  UpdateUnsavedMark();
+}
+
+bool TfmMain::HasUnsavedChanges() {
+  return tracking_ && (forgetUnsaved_ || !(CurrentContent() == saved_));
+}
+
+void TfmMain::UpdateUnsavedMark() {
+  setWindowTitle(HasUnsavedChanges() ? title_ + QStringLiteral(" *") : title_);
+}
+
+UnsavedAnswer TfmMain::AskUnsaved() {
+  if (unsavedQuestion_) return unsavedQuestion_();
+  QMessageBox box(QMessageBox::Question, QString::fromStdString(report_.Title()),
+                  QStringLiteral("The mappings or settings have changed since they were last "
+                                 "saved. Save them before closing?"),
+                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+  box.setDefaultButton(QMessageBox::Save);
+  box.setEscapeButton(QMessageBox::Cancel);
+  switch (box.exec()) {
+  case QMessageBox::Save: return UnsavedAnswer::Save;
+  case QMessageBox::Discard: return UnsavedAnswer::Discard;
+  default: return UnsavedAnswer::Cancel; // also when the loop was ended from outside
+  }
+}
+
+void TfmMain::closeEvent(QCloseEvent* event) {
+  if (!systemClose_ && HasUnsavedChanges()) {
+    switch (AskUnsaved()) {
+    case UnsavedAnswer::Cancel: event->ignore(); return;
+    case UnsavedAnswer::Discard: break;
+    case UnsavedAnswer::Save: {
+      bool saved = false;
+      Guarded([this, &saved] {
+        SaveSettings();
+        saved = true;
+      });
+      // The box said why; the window stays so that nothing is lost.
+      if (!saved) {
+        event->ignore();
+        return;
+      }
+      break;
+    }
+    }
+  }
+  report_.CloseBoxes();
+  QWidget::closeEvent(event);
 }
 
 TzrvSwitchRec& TfmMain::FindOrAddSwitch(const QString& labelText, int32_t joystickId) {
-  // The two characters after "Btn"; the program writes them, so they always form a number.
-  const QByteArray digits = labelText.mid(3, 2).toLatin1();
-  int32_t button = 0;
-  const auto [end, ec] = std::from_chars(digits.constData(), digits.constData() + digits.size(), button);
-  if (ec != std::errc() || end != digits.constData() + digits.size())
-    throw EConvertError("'" + digits.toStdString() + "' is not a valid integer value");
-
-  for (int32_t i = 0; i < FMapping->SwitchCount(); ++i) {
-    TzrvSwitchRec& group = FMapping->GetSwitch(i);
-    if (group.SourceJoy == joystickId && group.Button == button) return group;
-  }
-  FMapping->SetSwitchCount(FMapping->SwitchCount() + 1);
-  TzrvSwitchRec& group = FMapping->GetSwitch(FMapping->SwitchCount() - 1);
-  group.SourceJoy = joystickId;
-  group.Button = button;
-  group.Reserved = 0;
-  return group;
+  return zorvan::FindOrAddSwitch(*FMapping, labelText.toStdString(), joystickId);
 }
 
 // ---- General settings, as the settings code sees them
+
+void TfmMain::SetDeviceOptions(const VirtualJoyOptions& options) {
+  FDeviceOptions = options;
+  // Only a change reaches the device: the default needs no request, and a device told its
+  // shape again would be re-created for nothing.
+  if (FDeviceOptions.SameShape(deviceHas_)) return;
+  SendVirtualOptions(platform_.devices, FDeviceOptions, FDevice);
+  deviceHas_ = FDeviceOptions;
+}
 
 void TfmMain::SetPollInterval(int32_t value) { ui_->sePollInterval->SetValue(value); }
 int32_t TfmMain::PollInterval() { return ui_->sePollInterval->Value(); }
@@ -453,6 +649,8 @@ void TfmMain::showEvent(QShowEvent* event) {
   ShowHeldDisplay();
   if (centred_) return;
   centred_ = true;
+  // The controls have fixed places: a smaller window would hide rows and overlap the groups.
+  setFixedSize(size());
   if (const QScreen* screen = this->screen())
     move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
 }

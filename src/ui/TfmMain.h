@@ -3,6 +3,7 @@
 // tick that shows the chosen joystick, completes button learning and runs the relay.
 #include "ErrorReport.h"
 #include "HeldDisplay.h"
+#include "MappingRows.h"
 #include "PaintPacer.h"
 #include "Platform.h"
 #include "RelayPhase.h"
@@ -22,6 +23,10 @@
 
 class QComboBox;
 
+namespace zorvan {
+class TfmButtons;
+}
+
 namespace Ui {
 class TfmMain;
 }
@@ -36,6 +41,9 @@ enum TRowControlKind : int {
   rkSwitch = 4,
   rkScan = 5
 };
+
+// What the user wants done with unsaved changes when the window closes.
+enum class UnsavedAnswer { Save, Discard, Cancel };
 
 // Replaces the list's items with the six source axes; the list ends without a selection.
 void FillAxisList(QComboBox* list);
@@ -61,17 +69,30 @@ public:
   void Button1Click(QObject* Sender);
   void pbClearClick(QObject* Sender);
   void pbScanClick(QObject* Sender);
+  void pbForgetClick(QObject* Sender);
   // The tick guards itself: a failure ends the tick and is reported without blocking.
   void Timer1Timer(QObject* Sender);
+  // Shows the button page (the virtual joystick's buttons, hat mode and axes).
+  void pbButtonsClick(QObject* Sender);
 
   void ShowSourceCaps();
   void LoadSettings();
   void SaveSettings();
   TzrvSwitchRec& FindOrAddSwitch(const QString& labelText, int32_t joystickId);
 
+  // Asked when the window closes with unsaved changes; by default a question box.
+  void SetUnsavedQuestion(std::function<UnsavedAnswer()> question) {
+    unsavedQuestion_ = std::move(question);
+  }
+  // The session is ending: a close from now on neither asks nor saves.
+  void CloseFromSystem() noexcept { systemClose_ = true; }
+  // The rows or the general settings differ from what was last loaded or saved.
+  bool HasUnsavedChanges();
+
   Ui::TfmMain& Controls() noexcept { return *ui_; }
   // The clock that paces the display (tests pass their own).
   void SetPaceClock(PaceClock clock) { paintPacer_.SetClock(std::move(clock)); }
+  TfmButtons& ButtonPage() noexcept { return *buttons_; }
   ErrorReport& Report() noexcept { return report_; }
 
   // Run-time state, in the order the program has always kept it.
@@ -84,6 +105,8 @@ public:
   bool FScanning = false;
   int32_t FScanJoy = 0;
   int32_t FScanRow = 0;
+  // The Linux virtual joystick's hat mode and axes, as last loaded or chosen.
+  VirtualJoyOptions FDeviceOptions;
 
 private:
   RelayValues FDerived; // the three values below, as the settings and the relay take them
@@ -99,6 +122,7 @@ public:
 protected:
   void showEvent(QShowEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
 private:
   // GeneralControls, over the spin edits, the edit and the relay switch.
@@ -112,6 +136,8 @@ private:
   std::string IndicationStepText() override;
   bool Active() override { return FActive; }
   void ToggleActive() override { pbActiveClick(nullptr); }
+  void SetDeviceOptions(const VirtualJoyOptions& options) override;
+  VirtualJoyOptions DeviceOptions() override { return FDeviceOptions; }
 
   // RelayNotices, shown in the rows' On boxes.
   void MemberOff(int row) override;
@@ -124,9 +150,37 @@ private:
   // Hands what the ticks gathered for the display to the widgets.
   void ShowHeldDisplay();
   bool DisplayHeld() const;
+  // The remembered name of the chosen joystick while it is absent, and whether it can be
+  // forgotten; redrawn only when the choice or its presence changes.
+  void ShowRememberedName(int id, bool present);
   void LearningPhase();
   void SendState();
+  // The button page's part of the tick: its learning, and its indicators of the virtual buttons.
+  void ButtonLearningPhase();
+  void ShowHeldButtons();
+  void StoreIntoButtonRows();
   void StoreIntoRows();
+  // The rows' controls as plain values, and back.
+  MappingRows ReadRows() const;
+  void ShowRows(const MappingRows& rows);
+  // A row edit reaches the relay at once: the store is rebuilt as a save does, run-time state
+  // carried over.
+  void RowsEdited();
+  void RebuildLiveStore(const MappingRows& rows);
+  void BindEdits();
+  // What a save would write, to tell unsaved changes by.
+  struct SavedContent {
+    MappingRows rows;
+    ButtonRows buttons;
+    int32_t pollInterval = 0, switchThreshold = 0, indicationCounter = 0;
+    std::string indicationStep;
+    bool operator==(const SavedContent&) const = default;
+  };
+  SavedContent CurrentContent();
+  void MarkSaved();
+  void UpdateUnsavedMark();
+  UnsavedAnswer AskUnsaved();
+  void ScanCaption(int row, const char* caption);
   std::string SettingsPath() const;
 
   Platform& platform_;
@@ -134,9 +188,21 @@ private:
   std::unique_ptr<ErrorPresenter> ownPresenter_;
   ErrorReport report_;
   std::function<void()> send_; // made once: the relay phase must not allocate
+  VirtualJoyOptions deviceHas_; // what the device was last told; a new device has the default
   bool centred_ = false;
+  int shownId_ = -2; // the choice ShowRememberedName last drew, -2 for none
+  bool shownPresent_ = false;
   PaintPacer paintPacer_;
   HeldDisplay held_;
+  TfmButtons* buttons_ = nullptr; // a window of its own, owned as a child
+  QString title_;              // the window's own title, without the unsaved mark
+  SavedContent saved_;         // as last loaded or saved
+  bool tracking_ = false;      // start-up is over: edits count
+  bool forgetUnsaved_ = false; // a joystick was forgotten since the last save
+  bool loadFailed_ = false;    // the file on disk was not read: keep it on the next save
+  bool systemClose_ = false;
+  HeldSlots heldSlots_ = 0;
+  std::function<UnsavedAnswer()> unsavedQuestion_;
 };
 
 } // namespace zorvan

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QSessionManager>
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
@@ -19,6 +20,9 @@ int main(int argc, char* argv[]) {
   zorvan::Platform platform{*joysticks, *devices, zorvan::ExecutablePath(), separator};
 
   zorvan::TfmMain fmMain(platform);
+  // Logging out closes the window for the session: no question that nobody can answer.
+  QObject::connect(&app, &QGuiApplication::commitDataRequest, &fmMain,
+                   [&fmMain](QSessionManager&) { fmMain.CloseFromSystem(); });
   fmMain.show();
   const int result = QApplication::exec();
   return result;

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -83,6 +84,43 @@ protected:
     return ok;
   }
 
+  // udev's own classification of the device, where udevadm is installed (it runs without the
+  // udev daemon).
+  void ExpectUdevJoystick() {
+    if (std::system("command -v udevadm >/dev/null 2>&1") != 0) {
+      std::cout << "udevadm is not installed: udev's classification not checked\n";
+      return;
+    }
+    const std::string command = "udevadm test-builtin input_id /sys/class/input/" +
+                                fs::path(node_).filename().string() + " 2>/dev/null";
+    std::string output;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+      char buffer[256];
+      while (std::fgets(buffer, sizeof buffer, p) != nullptr) output += buffer;
+      ::pclose(p);
+    }
+    std::cout << "udev input_id:\n" << output;
+    EXPECT_NE(output.find("ID_INPUT_JOYSTICK=1"), std::string::npos) << output;
+  }
+
+  // SDL takes only what it classes as a joystick; it opens the device with these counts.
+  void ExpectSdlJoystick(int axes, int hats) {
+    setenv("SDL_JOYSTICK_DISABLE_UDEV", "1", 1);
+    SdlJoystickService service; // holds SDL's joystick subsystem for the check
+    int index = -1;
+    for (int i = 0; i < SDL_NumJoysticks(); ++i)
+      if (SDL_JoystickGetDeviceVendor(i) == 0xDEAD) index = i;
+    ASSERT_GE(index, 0) << "SDL does not see the virtual joystick";
+    SDL_Joystick* sdl = SDL_JoystickOpen(index);
+    ASSERT_NE(sdl, nullptr);
+    std::cout << "SDL: " << SDL_JoystickNumAxes(sdl) << " axes, " << SDL_JoystickNumHats(sdl) << " hats, "
+              << SDL_JoystickNumButtons(sdl) << " buttons\n";
+    EXPECT_EQ(SDL_JoystickNumAxes(sdl), axes);
+    EXPECT_EQ(SDL_JoystickNumHats(sdl), hats);
+    EXPECT_EQ(SDL_JoystickNumButtons(sdl), 16);
+    SDL_JoystickClose(sdl);
+  }
+
   UinputDeviceChannel channel_;
   TVirtualJoyState state_;
   DeviceHandle device_ = kInvalidDeviceHandle;
@@ -142,6 +180,50 @@ TEST_F(UinputKernelTest, EvdevReadsTheChangedValues) {
   ASSERT_EQ(second.size(), 2u);
   EXPECT_EQ(second[0].code, ABS_Z);
   EXPECT_EQ(second[0].value, 100);
+}
+
+TEST_F(UinputKernelTest, OptionsReshapeTheDeviceWhichStaysAJoystick) {
+  state_.SetAnalog(0, 1234);
+  state_.SetAnalog(2, 999);
+  state_.SetDigital(0, true);
+  state_.SetDigital(12, true); // the hat's up once in hat mode
+  ASSERT_TRUE(Send());
+
+  // No axis chosen at all: X and Y are declared nonetheless.
+  const VirtualJoyOptions options{.hatMode = true, .axes = 0};
+  SendVirtualOptions(channel_, options, device_);
+  EXPECT_EQ(channel_.Options(), options);
+  node_ = channel_.DevNode();
+  ASSERT_FALSE(node_.empty()) << "the device was not created again";
+  OpenEvdev();
+  for (const unsigned a : {ABS_X, ABS_Y, ABS_HAT0X, ABS_HAT0Y})
+    EXPECT_TRUE(libevdev_has_event_code(evdev_, EV_ABS, a)) << a;
+  for (const unsigned a : {ABS_Z, ABS_RX, ABS_RY, ABS_RZ, ABS_THROTTLE, ABS_RUDDER})
+    EXPECT_FALSE(libevdev_has_event_code(evdev_, EV_ABS, a)) << a;
+  EXPECT_EQ(libevdev_get_abs_minimum(evdev_, ABS_HAT0Y), -1);
+  EXPECT_EQ(libevdev_get_abs_maximum(evdev_, ABS_HAT0Y), 1);
+  for (unsigned b = BTN_TRIGGER; b < BTN_TRIGGER + 16; ++b) EXPECT_TRUE(libevdev_has_event_code(evdev_, EV_KEY, b)) << b;
+  EXPECT_FALSE(libevdev_has_event_code(evdev_, EV_KEY, BTN_SOUTH));
+  // The new device shows the last state at once.
+  EXPECT_EQ(libevdev_get_event_value(evdev_, EV_ABS, ABS_X), 1234);
+  EXPECT_EQ(libevdev_get_event_value(evdev_, EV_ABS, ABS_HAT0Y), -1);
+  EXPECT_EQ(libevdev_get_event_value(evdev_, EV_KEY, BTN_TRIGGER), 1);
+  EXPECT_EQ(libevdev_get_event_value(evdev_, EV_KEY, BTN_TRIGGER + 12), 0);
+
+  const fs::path sysDevice = fs::path("/sys/class/input") / fs::path(node_).filename() / "device";
+  bool js = false;
+  for (const auto& entry : fs::directory_iterator(sysDevice)) js = js || entry.path().filename().string().starts_with("js");
+  EXPECT_TRUE(js) << "joydev did not take the reshaped device";
+  ExpectUdevJoystick();
+  ExpectSdlJoystick(2, 1);
+
+  // The same shape again (other unchosen bits included) leaves the device alone.
+  SendVirtualOptions(channel_, VirtualJoyOptions{.hatMode = true, .axes = 0x03}, device_);
+  EXPECT_EQ(channel_.DevNode(), node_);
+  // Back to the default: a state block still reaches the new device.
+  SendVirtualOptions(channel_, VirtualJoyOptions{}, device_);
+  ASSERT_FALSE(channel_.DevNode().empty());
+  EXPECT_TRUE(Send());
 }
 
 TEST_F(UinputKernelTest, RefusedRequestsReachNoOne) {

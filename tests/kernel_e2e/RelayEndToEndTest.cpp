@@ -2,6 +2,7 @@
 // nothing faked in between.
 #include "ChildProcess.h"
 #include "EvdevReader.h"
+#include "Joydev.h"
 #include "NeedUinput.h"
 #include "UinputStick.h"
 
@@ -59,29 +60,6 @@ constexpr auto kQuietWindow = 400ms;
 std::string Code(uint16_t code) {
   const char* n = libevdev_event_code_get_name(EV_ABS, code);
   return n != nullptr ? n : std::to_string(code);
-}
-
-struct JoydevView {
-  std::string node, name;
-  int axes = 0, buttons = 0;
-};
-
-// The legacy joystick interface (/dev/input/jsN) that older games read: joydev binds only to
-// devices it takes for joysticks.
-std::optional<JoydevView> FindJoydev(const std::string& name) {
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator("/dev/input", ec)) {
-    if (entry.path().filename().string().rfind("js", 0) != 0) continue;
-    const int fd = open(entry.path().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
-    char buffer[128] = {};
-    unsigned char axes = 0, buttons = 0;
-    const bool ok = ioctl(fd, JSIOCGNAME(sizeof buffer - 1), buffer) >= 0 && ioctl(fd, JSIOCGAXES, &axes) >= 0 &&
-                    ioctl(fd, JSIOCGBUTTONS, &buttons) >= 0;
-    close(fd);
-    if (ok && name == buffer) return JoydevView{entry.path().string(), buffer, axes, buttons};
-  }
-  return std::nullopt;
 }
 
 class RelayEndToEnd : public ::testing::Test {

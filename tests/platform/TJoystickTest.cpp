@@ -34,7 +34,7 @@ TEST(EJoystickError, MessageTable) {
 
 TEST(TJoystick, EachReadIsOneQueryOfTheSelectedJoystick) {
   FakeJoystickService service(3);
-  service.joys[2].pos = {1, 2, 3, 4, 5, 0xFFFFFFFFu, 0x80000001u};
+  service.joys[2].pos = {1, 2, 3, 4, 5, 0xFFFFFFFFu, 0x80000001u, 31500};
   TJoystick joy(service);
   joy.SetController(2);
   const struct {
@@ -62,6 +62,10 @@ TEST(TJoystick, EachReadIsOneQueryOfTheSelectedJoystick) {
   EXPECT_EQ(joy.PressedButtons(), 0x80000001u);
   EXPECT_EQ(seenFlags, static_cast<uint32_t>(JOY_RETURNBUTTONS));
   EXPECT_EQ(service.buttonQueries, 1);
+  service.ResetCounts();
+  EXPECT_EQ(joy.POV(), 31500u);
+  EXPECT_EQ(seenFlags, static_cast<uint32_t>(JOY_RETURNPOV));
+  EXPECT_EQ(service.povQueries, 1);
 }
 
 TEST(TJoystick, SelectingNeverQueries) {
@@ -85,11 +89,12 @@ TEST(TJoystick, FailingQueriesThrowWithTheServiceCode) {
   } cases[] = {{1, JOYERR_UNPLUGGED}, {-1, JOYERR_PARMS}, {7, JOYERR_PARMS}};
   for (const auto& c : cases) {
     joy.SetController(c.id);
-    for (int what = 0; what < 3; ++what) {
+    for (int what = 0; what < 4; ++what) {
       try {
         if (what == 0) joy.PositionX();
         if (what == 1) joy.PressedButtons();
         if (what == 2) joy.Capabilities().Manufacturer();
+        if (what == 3) joy.POV();
         ADD_FAILURE() << "no error for id " << c.id << " read " << what;
       } catch (const EJoystickError& e) {
         EXPECT_EQ(e.Code(), c.code);

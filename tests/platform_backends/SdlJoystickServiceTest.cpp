@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@ struct StickDesc {
   std::string name;
   int axes = 6;
   int buttons = 32;
+  int hats = 0;
   uint16_t vendor = 0x1234;
   uint16_t product = 0x5678;
   int* updates = nullptr; // counts SDL's updates of the device
@@ -48,6 +50,7 @@ protected:
     desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
     desc.naxes = static_cast<Uint16>(stick.axes);
     desc.nbuttons = static_cast<Uint16>(stick.buttons);
+    desc.nhats = static_cast<Uint16>(stick.hats);
     desc.vendor_id = stick.vendor;
     desc.product_id = stick.product;
     desc.name = stick.name.c_str();
@@ -85,6 +88,46 @@ protected:
     joystick_ = std::make_unique<TJoystick>(*service_);
     return *service_;
   }
+
+  // SDL's virtual joysticks have neither serial nor path, so the units that tell twins apart
+  // come from units_, by instance.
+  SdlJoystickService& StartServiceWithUnits() {
+    service_ = std::make_unique<SdlJoystickService>(false, [this](int index, SDL_Joystick*) {
+      const auto found = units_.find(SDL_JoystickGetDeviceInstanceID(index));
+      return found != units_.end() ? found->second : std::string();
+    });
+    joystick_ = std::make_unique<TJoystick>(*service_);
+    return *service_;
+  }
+  SDL_JoystickID AttachWithUnit(const StickDesc& stick, const std::string& unit) {
+    const SDL_JoystickID instance = Attach(stick);
+    units_[instance] = unit;
+    return instance;
+  }
+  void DetachAll() {
+    while (!attached_.empty()) Detach(attached_.back());
+  }
+  JoyTable TableOf(JoystickService& service) {
+    JoyTable table;
+    for (int32_t id = 0; id < 16; ++id)
+      if (JoyIdentity identity = service.Identity(id); !identity.Empty()) table.emplace_back(id, identity);
+    return table;
+  }
+  // The id whose X axis reads the value just set on the stick, or -1.
+  int32_t IdOf(SDL_JoystickID stick) {
+    static Sint16 mark = 1000;
+    mark = static_cast<Sint16>(mark + 1111);
+    SetAxis(stick, 0, mark);
+    for (int32_t id = 0; id < 16; ++id) {
+      if (!joystick_->IsPresent(id)) continue;
+      joystick_->SetController(id);
+      if (joystick_->PositionX() == mark + 32768) return id;
+    }
+    return -1;
+  }
+  std::string NameAt(int32_t id) { return service_->Identity(id).name; }
+
+  std::map<SDL_JoystickID, std::string> units_;
 
   static uint32_t CodeOf(TJoystick& joy) {
     try {
@@ -229,6 +272,36 @@ TEST_F(SdlServiceTest, ButtonMaskCoversTheFirst32Buttons) {
   }
 }
 
+TEST_F(SdlServiceTest, FirstHatReadsAsAnAngleOrCentred) {
+  const SDL_JoystickID stick = Attach({.name = "Hat stick", .hats = 2});
+  Attach({.name = "No hat"});
+  StartService();
+  const struct {
+    Uint8 hat;
+    uint32_t pov;
+  } cases[] = {
+      {SDL_HAT_CENTERED, JOY_POVCENTERED}, {SDL_HAT_UP, 0},         {SDL_HAT_RIGHTUP, 4500},
+      {SDL_HAT_RIGHT, 9000},               {SDL_HAT_RIGHTDOWN, 13500}, {SDL_HAT_DOWN, 18000},
+      {SDL_HAT_LEFTDOWN, 22500},           {SDL_HAT_LEFT, 27000},   {SDL_HAT_LEFTUP, 31500},
+  };
+  joystick_->SetController(0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.hat));
+    ASSERT_EQ(SDL_JoystickSetVirtualHat(SDL_JoystickFromInstanceID(stick), 0, c.hat), 0);
+    // The second hat is not the one reported.
+    ASSERT_EQ(SDL_JoystickSetVirtualHat(SDL_JoystickFromInstanceID(stick), 1, SDL_HAT_LEFT), 0);
+    EXPECT_EQ(joystick_->POV(), c.pov);
+  }
+  joystick_->SetController(1);
+  EXPECT_EQ(joystick_->POV(), JOY_POVCENTERED);
+}
+
+TEST(PovFromSdlHat, OppositeDirectionsCancel) {
+  EXPECT_EQ(PovFromSdlHat(SDL_HAT_UP | SDL_HAT_DOWN), JOY_POVCENTERED);
+  EXPECT_EQ(PovFromSdlHat(SDL_HAT_UP | SDL_HAT_DOWN | SDL_HAT_LEFT), 27000u);
+  EXPECT_EQ(PovFromSdlHat(SDL_HAT_LEFT | SDL_HAT_RIGHT | SDL_HAT_DOWN), 18000u);
+}
+
 TEST_F(SdlServiceTest, UnpluggedSlotWaitsForItsOwnDevice) {
   Attach({.name = "Pad A"});
   const SDL_JoystickID b = Attach({.name = "Pad B", .product = 2});
@@ -290,6 +363,140 @@ TEST_F(SdlServiceTest, DemoJoysticksOnlyWhenAsked) {
   EXPECT_FALSE(joy.IsPresent(2));
   service_.reset();
   EXPECT_EQ(SDL_NumJoysticks(), 0) << "the demo joysticks leave with their service";
+}
+
+// ---- Ids kept across runs ----
+
+TEST_F(SdlServiceTest, SecondRunGivesRememberedIdsWhateverTheOrder) {
+  Attach({.name = "Stick", .product = 1});
+  Attach({.name = "Throttle", .product = 2});
+  Attach({.name = "Pedals", .product = 3});
+  const JoyTable table = TableOf(StartService());
+  ASSERT_EQ(table.size(), 3u);
+  EXPECT_EQ(table[2].second.name, "Pedals");
+  EXPECT_EQ(table[2].second.device.size(), 32u) << "SDL's GUID in hex";
+  service_.reset();
+  DetachAll();
+
+  const SDL_JoystickID pedals = Attach({.name = "Pedals", .product = 3});
+  const SDL_JoystickID throttle = Attach({.name = "Throttle", .product = 2});
+  const SDL_JoystickID other = Attach({.name = "Wheel", .product = 4});
+  const SDL_JoystickID stick = Attach({.name = "Stick", .product = 1});
+  StartService().Remember(table);
+  EXPECT_EQ(IdOf(stick), 0);
+  EXPECT_EQ(IdOf(throttle), 1);
+  EXPECT_EQ(IdOf(pedals), 2);
+  EXPECT_EQ(IdOf(other), 3) << "a device never seen takes the lowest id nobody keeps";
+
+  // Without a table the order of arrival decides, as before.
+  service_.reset();
+  StartService().Remember({});
+  EXPECT_EQ(IdOf(pedals), 0);
+  EXPECT_EQ(IdOf(stick), 3);
+}
+
+TEST_F(SdlServiceTest, TwinsAreToldApartBySerialOrPath) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"serial:LEFT-0001", "serial:RIGHT-0002"},
+      {"path:usb-0000:00:14.0-1/input0", "path:usb-0000:00:14.0-2/input0"},
+  };
+  for (const auto& [leftUnit, rightUnit] : cases) {
+    SCOPED_TRACE(leftUnit);
+    const StickDesc twin{.name = "Twin Stick", .product = 7};
+    SDL_JoystickID left = AttachWithUnit(twin, leftUnit);
+    SDL_JoystickID right = AttachWithUnit(twin, rightUnit);
+    const JoyTable table = TableOf(StartServiceWithUnits());
+    ASSERT_EQ(table.size(), 2u);
+    EXPECT_EQ(table[0].second.device, table[1].second.device) << "twins: one GUID, one name";
+    service_.reset();
+    DetachAll();
+
+    right = AttachWithUnit(twin, rightUnit);
+    left = AttachWithUnit(twin, leftUnit);
+    StartServiceWithUnits().Remember(table);
+    EXPECT_EQ(IdOf(left), 0);
+    EXPECT_EQ(IdOf(right), 1);
+
+    // Replugged while running, in the other order, each returns to its own id.
+    Detach(left);
+    Detach(right);
+    EXPECT_FALSE(joystick_->IsPresent(0));
+    right = AttachWithUnit(twin, rightUnit);
+    EXPECT_EQ(IdOf(right), 1);
+    left = AttachWithUnit(twin, leftUnit);
+    EXPECT_EQ(IdOf(left), 0);
+    service_.reset();
+    DetachAll();
+  }
+}
+
+TEST_F(SdlServiceTest, WhenAnAbsentRememberedDeviceLendsItsId) {
+  // The kept device is "Pad" with the unit in the first column; the arrival has the second.
+  const struct {
+    const char* keptUnit;
+    const char* arrivingUnit;
+    int32_t id;
+  } cases[] = {
+      {"path:usb-1/input0", "path:usb-4/input0", 0}, // the same stick in another port
+      {"path:usb-1/input0", "serial:X1", 0},
+      {"", "serial:X1", 0},
+      {"serial:X1", "serial:X2", 1}, // another stick of the same make: 0 stays reserved
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.keptUnit) + " / " + c.arrivingUnit);
+    const SDL_JoystickID probe = Attach({.name = "Pad", .product = 5});
+    JoyIdentity kept = TableOf(StartService()).at(0).second;
+    service_.reset();
+    Detach(probe);
+    kept.unit = c.keptUnit;
+
+    const SDL_JoystickID pad = AttachWithUnit({.name = "Pad", .product = 5}, c.arrivingUnit);
+    StartServiceWithUnits().Remember({{0, kept}});
+    EXPECT_EQ(IdOf(pad), c.id);
+    EXPECT_EQ(service_->Identity(c.id).unit, c.arrivingUnit) << "saved as it is now";
+    service_.reset();
+    DetachAll();
+  }
+}
+
+TEST_F(SdlServiceTest, ReservedIdsAreSkippedAndForgettingMovesNoOtherId) {
+  const JoyIdentity stick{"03000000aaaa00000100000000000000", "serial:S", "Old Stick"};
+  const JoyIdentity pedals{"03000000aaaa00000200000000000000", "", "Old Pedals"};
+  const SDL_JoystickID a = Attach({.name = "A", .product = 1});
+  StartService().Remember({{0, stick}, {2, pedals}, {99, stick}, {-1, stick}});
+  EXPECT_EQ(IdOf(a), 1);
+  EXPECT_FALSE(joystick_->IsPresent(0));
+  EXPECT_EQ(NameAt(0), "Old Stick") << "an absent device is still named";
+  const SDL_JoystickID b = Attach({.name = "B", .product = 2});
+  EXPECT_EQ(IdOf(b), 3);
+
+  const struct {
+    int32_t id;
+    bool forgotten;
+  } forgets[] = {{1, false} /* present */, {5, false} /* names none */, {16, false},
+                 {-1, false}, {0, true}, {0, false} /* already */};
+  for (const auto& f : forgets) EXPECT_EQ(service_->Forget(f.id), f.forgotten) << f.id;
+  EXPECT_TRUE(service_->Identity(0).Empty());
+  EXPECT_EQ(NameAt(2), "Old Pedals");
+  EXPECT_EQ(IdOf(a), 1);
+  EXPECT_EQ(IdOf(b), 3);
+  const SDL_JoystickID c = Attach({.name = "C", .product = 3});
+  EXPECT_EQ(IdOf(c), 0) << "the forgotten id is free again";
+}
+
+TEST_F(SdlServiceTest, VirtualJoysticksHaveNoUnitSoTheirTwinsGoByOrder) {
+  // SDL's virtual joysticks carry neither serial nor path (hence the unit reader above); the
+  // default reader must cope with both missing.
+  Attach({.name = "Twin"});
+  Attach({.name = "Twin"});
+  StartService();
+  EXPECT_EQ(SdlJoystickService::DeviceUnit(0, handles_[0]), "");
+  EXPECT_EQ(service_->Identity(0), service_->Identity(1));
+  const JoyTable table = TableOf(*service_);
+  service_.reset();
+  StartService().Remember(table);
+  EXPECT_TRUE(joystick_->IsPresent(0));
+  EXPECT_TRUE(joystick_->IsPresent(1));
 }
 
 TEST(DemoMotion, AxesSwingSlowlyAndTheFirstButtonBlinks) {

@@ -97,6 +97,68 @@ TEST_F(TranslatorTest, DigitalBytesPressButtonsFromTrigger) {
   EXPECT_EQ(sink.events, (std::vector<Event>{{P::kEvKey, 0x12F, 0}, kSync}));
 }
 
+TEST_F(TranslatorTest, HatModeTurnsTheLastFourButtonsIntoTheHat) {
+  VirtualJoyTranslator hat(VirtualJoyOptions{.hatMode = true});
+  const Event kX0{P::kEvAbs, P::kAbsHat0X, 0}, kY0{P::kEvAbs, P::kAbsHat0Y, 0};
+  const struct {
+    const char* what;
+    std::vector<int> held;
+    std::vector<Event> events; // from a centred hat
+  } cases[] = {
+      {"up", {12}, {{P::kEvAbs, P::kAbsHat0Y, -1}}},
+      {"right", {13}, {{P::kEvAbs, P::kAbsHat0X, 1}}},
+      {"down", {14}, {{P::kEvAbs, P::kAbsHat0Y, 1}}},
+      {"left", {15}, {{P::kEvAbs, P::kAbsHat0X, -1}}},
+      {"down and left", {14, 15}, {{P::kEvAbs, P::kAbsHat0X, -1}, {P::kEvAbs, P::kAbsHat0Y, 1}}},
+      {"up and down cancel", {12, 14}, {}},
+      {"other buttons stay buttons", {0, 11}, {{P::kEvKey, 0x120, 1}, {P::kEvKey, 0x12B, 1}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::array<uint8_t, TVirtualJoyState::kSize> block = state.Bytes();
+    for (const int b : c.held) block[P::kDigitalOffset + static_cast<uint32_t>(b)] = 1;
+    sink.events.clear();
+    ASSERT_EQ(hat.Apply(kIoctlSetState, block.data(), block.size(), sink), BlockOutcome::Applied);
+    std::vector<Event> expected = c.events;
+    expected.push_back(kSync);
+    EXPECT_EQ(sink.events, expected);
+    // Back to centre: only what moved comes back, and no button 12..15 is ever pressed.
+    sink.events.clear();
+    ASSERT_EQ(hat.Apply(kIoctlSetState, state.Data(), TVirtualJoyState::kSize, sink), BlockOutcome::Applied);
+    for (const Event& e : sink.events) {
+      EXPECT_FALSE(e.type == P::kEvKey && e.code >= 0x12C) << e;
+      if (e.type == P::kEvAbs) {
+        EXPECT_TRUE(e == kX0 || e == kY0) << e;
+      }
+    }
+  }
+}
+
+TEST_F(TranslatorTest, UndeclaredAxesAreNeverEmittedButXAndYAlwaysAre) {
+  // Only Z (slot 2) and Dial (slot 7) chosen; X and Y come with any choice.
+  VirtualJoyTranslator some(VirtualJoyOptions{.axes = 0x84});
+  for (int slot = 0; slot < 8; ++slot) state.SetAnalog(slot, 1000 + slot);
+  ASSERT_EQ(some.Apply(kIoctlSetState, state.Data(), TVirtualJoyState::kSize, sink), BlockOutcome::Applied);
+  EXPECT_EQ(sink.events, (std::vector<Event>{Abs(0, 1000), Abs(1, 1001), Abs(2, 1002), Abs(7, 1007), kSync}));
+}
+
+TEST(VirtualJoyOptions, BlockRoundTripsAndRefusesStrangers) {
+  for (const VirtualJoyOptions options :
+       {VirtualJoyOptions{}, VirtualJoyOptions{.hatMode = true, .axes = 0x13}}) {
+    uint8_t block[P::kOptionsSize];
+    EncodeVirtualJoyOptions(options, block);
+    EXPECT_EQ(DecodeVirtualJoyOptions(block, sizeof block), options);
+    EXPECT_EQ(DecodeVirtualJoyOptions(block, sizeof block - 1), std::nullopt);
+    block[0] ^= 1;
+    EXPECT_EQ(DecodeVirtualJoyOptions(block, sizeof block), std::nullopt);
+  }
+  EXPECT_EQ(DecodeVirtualJoyOptions(nullptr, 8), std::nullopt);
+  // A state block is no options block.
+  TVirtualJoyState state;
+  state.SetHeader();
+  EXPECT_EQ(DecodeVirtualJoyOptions(state.Data(), TVirtualJoyState::kSize), std::nullopt);
+}
+
 TEST_F(TranslatorTest, RefusedRequestsEmitNothingAndChangeNothing) {
   state.SetAnalog(0, 500);
   std::array<uint8_t, 60> longer{};

@@ -536,8 +536,9 @@ TEST_F(Relay, JoystickWithoutButtonMemoryNeverCycles) {
 // ---- Failures ----
 
 TEST_F(Relay, FailingAxisQueryEndsTheTickWithoutASend) {
+  // "Not connected" (167) is a joystick away, below; every other refusal ends the tick.
   const std::pair<uint32_t, const char*> cases[] = {
-      {JOYERR_UNPLUGGED, "The specified joystick is not connected to the system."},
+      {JOYERR_PARMS, "The specified joystick device identifier is invalid."},
       {MMSYSERR_NODRIVER, "The joystick driver is not present."},
       {4000000000u, "Unknown error 4000000000."},
   };
@@ -562,13 +563,92 @@ TEST_F(Relay, FailingAxisQueryEndsTheTickWithoutASend) {
   }
 }
 
-TEST_F(Relay, AbsentGroupJoystickSkipsTheMappingPass) {
-  service.Unplug(2);
+TEST_F(Relay, FailingButtonQueryEndsTheTickBeforeTheMappingPass) {
+  service.Unplug(2, MMSYSERR_NODRIVER);
   Build({{0, 0, 0}}, {{2, 0, {0}}});
   SetX(0, 100);
   EXPECT_THROW(Tick(), EJoystickError);
   EXPECT_EQ(service.axisQueries, 0);
   EXPECT_TRUE(sent.empty());
+}
+
+// ---- A joystick away ----
+
+// Joysticks 0, 1 and 2 each drive their own slot; 1 has a group of its records 1 and 3, and
+// 2 a group of its records 2 and 4 (slots 3 and 4 start off).
+class AwayRelay : public Relay {
+protected:
+  void SetUp() override {
+    for (int j = 0; j < 3; ++j) service.Present(j);
+    Build({{0, 0, 0}, {1, 0, 1}, {2, 0, 2}, {1, 1, 3, false, false}, {2, 1, 4, false, false}},
+          {{1, 0, {1, 3}}, {2, 0, {2, 4}}});
+    SetX(0, 1000);
+    SetX(1, 40000);
+    SetX(2, 3000);
+    EXPECT_EQ(Tick(), JOYERR_NOERROR);
+    sent.clear();
+  }
+  uint32_t Tick() { return RunRelayPhase(mapping, joystick, prevButtons, values, state, send, notices); }
+};
+
+TEST_F(AwayRelay, OthersRelayInTheSameTickAndTheAwaySlotHolds) {
+  service.Unplug(1);
+  SetX(0, 1100);
+  SetX(2, 3300);
+  SetButtons(2, 1); // joystick 2's group sorts after joystick 1's
+  EXPECT_EQ(Tick(), JOYERR_UNPLUGGED);
+  ASSERT_EQ(sent.size(), 1u) << "the block goes out despite the away joystick";
+  EXPECT_EQ(state.Analog(0), 1100);
+  EXPECT_EQ(state.Analog(1), 40000) << "the away joystick's slot holds its last value";
+  EXPECT_TRUE(Map(4).On) << "a press on a joystick after the away one still cycles";
+  EXPECT_FALSE(Map(2).On);
+  EXPECT_EQ(notices.log, (std::vector<std::pair<bool, int>>{{false, 2}, {true, 4}}));
+  EXPECT_TRUE(Map(1).AwaitPickup);
+  EXPECT_EQ(Map(1).LastValue, 40000);
+}
+
+TEST_F(AwayRelay, AwayJoystickCostsOneQueryPerPassAndNeverSendsAlone) {
+  Map(3).On = true; // a second live record of joystick 1
+  service.Unplug(1);
+  service.ResetCounts();
+  EXPECT_EQ(Tick(), JOYERR_UNPLUGGED);
+  int queriesOf1 = 0;
+  for (const int32_t id : service.queriedIds) queriesOf1 += id == 1 ? 1 : 0;
+  EXPECT_EQ(queriesOf1, 2) << "one button query and one axis query, not one per record";
+  EXPECT_TRUE(Map(3).AwaitPickup);
+  EXPECT_TRUE(sent.empty()) << "nothing else moved, so nothing is sent";
+}
+
+TEST_F(AwayRelay, ReturningJoystickTakesOverWithThePickupRule) {
+  service.Unplug(1);
+  EXPECT_EQ(Tick(), JOYERR_UNPLUGGED);
+  service.Present(1);
+  const struct {
+    uint32_t x;
+    int32_t slot1;
+  } steps[] = {
+      {10000, 40000}, // back, but far from where the throttle was left
+      {36723, 40000}, // 3277 away: not yet
+      {36724, 36724}, // within the threshold: taken, and followed from then on
+      {20000, 20000},
+  };
+  for (const auto& step : steps) {
+    SetX(1, step.x);
+    EXPECT_EQ(Tick(), JOYERR_NOERROR);
+    EXPECT_EQ(state.Analog(1), step.slot1) << step.x;
+  }
+}
+
+TEST_F(AwayRelay, ButtonHeldAcrossTheAbsenceIsNoNewPress) {
+  SetButtons(1, 1);
+  EXPECT_EQ(Tick(), JOYERR_NOERROR); // cycles joystick 1's group once
+  ASSERT_TRUE(Map(3).On);
+  service.Unplug(1);
+  EXPECT_EQ(Tick(), JOYERR_UNPLUGGED);
+  EXPECT_EQ(prevButtons[1], 1u) << "the memory keeps the last reading";
+  service.Present(1);
+  EXPECT_EQ(Tick(), JOYERR_NOERROR);
+  EXPECT_TRUE(Map(3).On) << "the still-held button did not cycle again";
 }
 
 TEST_F(Relay, RecordWithoutSourceJoystickFailsOnlyWhileOn) {
@@ -588,6 +668,160 @@ TEST_F(Relay, StaleViewEndsTheTick) {
   mapping.SetMapCount(2);
   EXPECT_THROW(Tick(), EStaleView);
   EXPECT_TRUE(sent.empty());
+}
+
+// ---- Button pass ----
+
+TzrvButtonRec FromButton(int32_t joy, int32_t button) {
+  return {.Source = TButtonSource::Button, .SourceJoy = joy, .Button = button};
+}
+TzrvButtonRec FromHat(int32_t joy, THatDirection direction) {
+  return {.Source = TButtonSource::Hat, .SourceJoy = joy, .Direction = direction};
+}
+
+std::vector<int> HeldDigital(const TVirtualJoyState& state) {
+  std::vector<int> held;
+  for (int i = 0; i < TVirtualJoyState::kDigitalCount; ++i)
+    if (state.Digital(i)) held.push_back(i);
+  return held;
+}
+
+TEST(HatHolds, DirectionsWithin45DegreesAndNothingWhenCentred) {
+  using D = THatDirection;
+  const struct {
+    uint32_t pov;
+    std::vector<D> held;
+  } cases[] = {
+      {0, {D::Up}},          {4500, {D::Up, D::Right}},   {4501, {D::Right}},
+      {9000, {D::Right}},    {13500, {D::Right, D::Down}}, {18000, {D::Down}},
+      {22500, {D::Down, D::Left}}, {27000, {D::Left}},   {31500, {D::Up, D::Left}},
+      {35999, {D::Up}},      {JOY_POVCENTERED, {}},       {36000, {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<D> held;
+    for (const D d : {D::Up, D::Right, D::Down, D::Left})
+      if (HatHolds(c.pov, d)) held.push_back(d);
+    EXPECT_EQ(held, c.held) << c.pov;
+  }
+}
+
+TEST_F(Relay, ButtonMapHoldsVirtualButtonsWhileTheirSourcesAreHeld) {
+  Build({});
+  auto& buttons = mapping.Buttons();
+  buttons[0] = FromButton(1, 0);
+  buttons[3] = FromButton(1, 31);
+  buttons[5] = FromButton(2, 4);
+  buttons[12] = FromHat(1, THatDirection::Up);
+  buttons[13] = FromHat(1, THatDirection::Right);
+  buttons[14] = FromHat(1, THatDirection::Down);
+  buttons[15] = FromHat(2, THatDirection::Left);
+  const struct {
+    const char* what;
+    uint32_t buttons1, pov1, buttons2, pov2;
+    std::vector<int> held;
+  } cases[] = {
+      {"nothing held", 0, JOY_POVCENTERED, 0, JOY_POVCENTERED, {}},
+      {"a button", 1, JOY_POVCENTERED, 0, JOY_POVCENTERED, {0}},
+      {"the 32nd button and an unmapped one", 0x80000002u, JOY_POVCENTERED, 0, JOY_POVCENTERED, {3}},
+      {"buttons of two joysticks", 1, JOY_POVCENTERED, 0x10, JOY_POVCENTERED, {0, 5}},
+      {"a hat direction", 0, 18000, 0, JOY_POVCENTERED, {14}},
+      {"a diagonal holds both", 0, 4500, 0, JOY_POVCENTERED, {12, 13}},
+      {"each joystick's own hat", 0, JOY_POVCENTERED, 0, 27000, {15}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    service.joys[1].pos.buttons = c.buttons1;
+    service.joys[1].pos.pov = c.pov1;
+    service.joys[2].pos.buttons = c.buttons2;
+    service.joys[2].pos.pov = c.pov2;
+    service.ResetCounts();
+    Tick();
+    EXPECT_EQ(HeldDigital(state), c.held);
+    // One reading of each kind per joystick, however many buttons it feeds.
+    EXPECT_EQ(service.buttonQueries, 2);
+    EXPECT_EQ(service.povQueries, 2);
+  }
+}
+
+TEST_F(Relay, OneSendPerTickWithAxesAndButtonsAndNoneWithoutAChange) {
+  Build({{0, 0, 0}});
+  mapping.Buttons()[7] = FromButton(0, 2);
+  SetX(0, 100);
+  SetButtons(0, 4);
+  Tick();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0][TVirtualJoyState::kDigitalOffset + 7], 1);
+  EXPECT_EQ(TVirtualJoyState::kSize, sent[0].size());
+
+  Tick();
+  EXPECT_EQ(sent.size(), 1u) << "nothing changed";
+
+  SetButtons(0, 0); // a button alone changes
+  Tick();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[1][TVirtualJoyState::kDigitalOffset + 7], 0);
+  EXPECT_EQ(state.Analog(0), 100);
+}
+
+TEST_F(Relay, SwitchButtonStillCyclesItsGroupAndIsRelayed) {
+  Build({{0, 0, 0}, {1, 0, 0, false, false}}, {{0, 3, {0, 1}}});
+  mapping.Buttons()[2] = FromButton(0, 3);
+  SetButtons(0, 8);
+  Tick();
+  EXPECT_FALSE(Map(0).On);
+  EXPECT_TRUE(Map(1).On);
+  EXPECT_EQ(HeldDigital(state), std::vector<int>{2});
+  ASSERT_EQ(sent.size(), 1u);
+  // Held on: the group does not cycle again, the virtual button stays held.
+  Tick();
+  EXPECT_TRUE(Map(1).On);
+  EXPECT_EQ(HeldDigital(state), std::vector<int>{2});
+}
+
+TEST_F(Relay, UnreadableButtonSourceEndsTheTickAndChangesNoButton) {
+  Build({});
+  mapping.Buttons()[0] = FromButton(0, 0);
+  mapping.Buttons()[1] = FromHat(3, THatDirection::Up);
+  SetButtons(0, 1);
+  for (const uint32_t code : {uint32_t{MMSYSERR_NODRIVER}, uint32_t{JOYERR_PARMS}}) {
+    SCOPED_TRACE(code);
+    service.Unplug(3, code);
+    try {
+      Tick();
+      ADD_FAILURE() << "no error";
+    } catch (const EJoystickError& e) {
+      EXPECT_EQ(e.Code(), code);
+    }
+    EXPECT_TRUE(HeldDigital(state).empty()) << "button 0 was read, but no button is written";
+    EXPECT_TRUE(sent.empty());
+  }
+  service.Present(3);
+  Tick();
+  EXPECT_EQ(HeldDigital(state), std::vector<int>{0});
+  EXPECT_EQ(sent.size(), 1u);
+}
+
+TEST_F(Relay, ButtonsOfAnAwayJoystickHoldWhileTheOthersRelay) {
+  Build({});
+  mapping.Buttons()[0] = FromButton(0, 0);
+  mapping.Buttons()[1] = FromHat(3, THatDirection::Up);
+  mapping.Buttons()[2] = FromButton(3, 1);
+  service.joys[3].pos.pov = 0;
+  service.joys[3].pos.buttons = 2;
+  RunRelayPhase(mapping, joystick, prevButtons, values, state, send, notices);
+  ASSERT_EQ(HeldDigital(state), (std::vector<int>{1, 2}));
+
+  service.Unplug(3);
+  SetButtons(0, 1);
+  EXPECT_EQ(RunRelayPhase(mapping, joystick, prevButtons, values, state, send, notices),
+            uint32_t{JOYERR_UNPLUGGED});
+  EXPECT_EQ(HeldDigital(state), (std::vector<int>{0, 1, 2})) << "held as they were";
+  ASSERT_EQ(sent.size(), 2u) << "the other joystick's button is sent";
+
+  service.Present(3).pos = {};
+  EXPECT_EQ(RunRelayPhase(mapping, joystick, prevButtons, values, state, send, notices), 0u);
+  EXPECT_EQ(HeldDigital(state), std::vector<int>{0});
+  EXPECT_EQ(sent.size(), 3u);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "ExampleSettings.h"
 #include "FakeGeneralControls.h"
 #include "IniFile.h"
+#include "JoystickTable.h"
 #include "MappingIni.h"
 #include "SettingsFile.h"
 #include "TempFolder.h"
@@ -238,7 +239,8 @@ TEST_F(SettingsFileTest, MappingLinesThatRead) {
   };
   const Case cases[] = {
       {"Joy01,Axs00,Joy02,Axs00,False,True", {1, 0, 2, 0, false, true}},
-      {"Joy-01,Axs05,Joy123,Axs07,True,False", {0, 5, 12, 7, true, false}},
+      {"Joy-01,Axs05,Joy123,Axs07,True,False", {-1, 5, 12, 7, true, false}},
+      {"Joy-05,Axs01,Joy-1,Axs02,True,False", {-1, 1, -1, 2, true, false}},
       {"Joy7,Axs3,Joy02,Axs00,true,0", {7, 3, 2, 0, true, false}},
       {"Joy01, Axs00 ,Joy02,Axs00,False,True", {1, 0, 2, 0, false, true}},
       {"  Joy01 ,\tAxs00,Joy02,Axs00 , False , True", {1, 0, 2, 0, false, true}},
@@ -399,7 +401,7 @@ TEST_F(SettingsFileTest, SaveAndLoadKeepThePersistedFields) {
   test::FakeGeneralControls ctl;
   RelayValues d;
   LoadSettingsFile(path, sep, back, ctl, d);
-  const Rec read[] = {{0, 0, 0, 0, true, true},
+  const Rec read[] = {{-1, 0, -1, 0, true, true},
                       {12, 5, 2, 7, false, true},
                       {99, 4, 0, 3, true, false},
                       {3, 2, 1, 5, false, false},
@@ -546,6 +548,191 @@ TEST_F(SettingsFileTest, StoreSectionsUseTheirNumber) {
   LoadFromIni(none, ini, 0);
   EXPECT_EQ(none.MapCount(), 0);
   EXPECT_EQ(none.SwitchCount(), 0);
+}
+
+// ---- Button map and the virtual joystick's own section ----
+
+TEST_F(SettingsFileTest, ButtonMapAndDeviceOptionsRoundTripByteForByte) {
+  // As a save writes it: the new sections follow the store's. A loaded group's first member is
+  // on, so that is how the store saves again.
+  std::string example = ExampleFile;
+  const std::string off = "2=Joy01,Axs03,Joy02,Axs03,False,False\n";
+  example.replace(example.find(off), off.size(), "2=Joy01,Axs03,Joy02,Axs03,False,True\n");
+  const std::string file = example +
+                           "[Buttons 0]\n"
+                           "0=Joy01,Btn03\n"
+                           "5=Joy00,Btn31\n"
+                           "12=Joy00,Pov00,Up\n"
+                           "13=Joy00,Pov00,Right\n"
+                           "14=Joy02,Pov00,Down\n"
+                           "15=Joy00,Pov00,Left\n"
+                           "[Virtual Joystick]\n"
+                           "HatMode=1\n"
+                           "Axes=Axs00,Axs01,Axs02,Axs06\n";
+  Load(file);
+  const auto& b = mapping.Buttons();
+  EXPECT_EQ(b[0], (TzrvButtonRec{TButtonSource::Button, 1, 3}));
+  EXPECT_EQ(b[5], (TzrvButtonRec{TButtonSource::Button, 0, 31}));
+  EXPECT_EQ(b[12], (TzrvButtonRec{TButtonSource::Hat, 0, 0, THatDirection::Up}));
+  EXPECT_EQ(b[13], (TzrvButtonRec{TButtonSource::Hat, 0, 0, THatDirection::Right}));
+  EXPECT_EQ(b[14], (TzrvButtonRec{TButtonSource::Hat, 2, 0, THatDirection::Down}));
+  EXPECT_EQ(b[15], (TzrvButtonRec{TButtonSource::Hat, 0, 0, THatDirection::Left}));
+  for (const int unmapped : {1, 2, 3, 4, 6, 7, 8, 9, 10, 11})
+    EXPECT_EQ(b[static_cast<size_t>(unmapped)].Source, TButtonSource::None) << unmapped;
+  EXPECT_EQ(controls.deviceOptions, (VirtualJoyOptions{.hatMode = true, .axes = 0x47}));
+  // The example's store is otherwise read as without the new sections.
+  EXPECT_EQ(mapping.MapCount(), 4);
+  EXPECT_EQ(mapping.SwitchCount(), 1);
+
+  Save();
+  EXPECT_EQ(ReadBytes(path), file);
+
+  // Unmapping everything and going back to the default options gives the plain example.
+  mapping.Buttons() = {};
+  controls.deviceOptions = {};
+  Save();
+  EXPECT_EQ(ReadBytes(path), example);
+}
+
+TEST_F(SettingsFileTest, ExampleLoadsAndSavesUnchanged) {
+  Load(ExampleFile);
+  for (const TzrvButtonRec& rec : mapping.Buttons()) EXPECT_EQ(rec.Source, TButtonSource::None);
+  EXPECT_TRUE(controls.deviceOptions.IsDefault());
+  // What the window does on Save: the store rebuilt from its rows.
+  BuildExampleStore(mapping);
+  Save();
+  EXPECT_EQ(ReadBytes(path), ExampleFile);
+}
+
+TEST_F(SettingsFileTest, DeviceOptionsKeepXAndYAndReadCaseInsensitively) {
+  const struct {
+    const char* section;
+    VirtualJoyOptions options;
+    const char* saved; // the section as saved again, "" for none
+  } cases[] = {
+      {"", {}, ""},
+      {"[virtual joystick]\nhatmode=1\n", {.hatMode = true}, "HatMode=1\nAxes=Axs00,Axs01,Axs02,Axs03,Axs04,Axs05,Axs06,Axs07\n"},
+      {"[Virtual Joystick]\nAxes=\n", {.axes = 0}, "HatMode=0\nAxes=Axs00,Axs01\n"},
+      {"[Virtual Joystick]\naxes=axs07, AXS02\n", {.axes = 0x84}, "HatMode=0\nAxes=Axs00,Axs01,Axs02,Axs07\n"},
+      {"[Virtual Joystick]\nHatMode=0\nAxes=Axs00,Axs01,Axs02,Axs03,Axs04,Axs05,Axs06,Axs07\n", {}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.section);
+    Load(std::string("[Main]\n") + c.section);
+    EXPECT_EQ(controls.deviceOptions, c.options);
+    Save();
+    const std::string text = ReadBytes(path);
+    const size_t at = text.find("[Virtual Joystick]\n");
+    if (*c.saved == 0) {
+      EXPECT_EQ(at, std::string::npos) << text;
+    } else {
+      ASSERT_NE(at, std::string::npos) << text;
+      EXPECT_EQ(text.substr(at + 19), c.saved);
+    }
+  }
+}
+
+TEST_F(SettingsFileTest, BadButtonMapLinesAreNamedAndLeaveTheMapAlone) {
+  const struct {
+    std::string lines;
+    std::string message;
+  } cases[] = {
+      {"16=Joy00,Btn00\n", "'16' in [Buttons 0] is not a virtual button (0 to 15)"},
+      {"-1=Joy00,Btn00\n", "'-1' in [Buttons 0] is not a virtual button (0 to 15)"},
+      {"fire=Joy00,Btn00\n", "'fire' in [Buttons 0] is not a virtual button (0 to 15)"},
+      {"3=Joy00,Btn32\n", "'Btn32' in entry 3 of [Buttons 0] is not a joystick button (Btn00 to Btn31)"},
+      {"3=Joy00,Btn-1\n", "'Btn-1' in entry 3 of [Buttons 0] is not a joystick button (Btn00 to Btn31)"},
+      {"3=Joy00,Axs01\n", "'Axs01' in entry 3 of [Buttons 0] is neither a button (Btn00 to Btn31) nor a hat (Pov00)"},
+      {"12=Joy00,Pov01,Up\n", "'Pov01' in entry 12 of [Buttons 0] is not a hat of the joystick (Pov00)"},
+      {"12=Joy00,Pov00,Upward\n", "'Upward' in entry 12 of [Buttons 0] is not a hat direction (Up, Right, Down or Left)"},
+      {"12=Joy00,Pov00\n", "List index out of bounds (2)"},
+      {"3=Joy00\n", "List index out of bounds (1)"},
+      {"3=Joyxy,Btn01\n", "'xy' is not a valid integer value"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines);
+    TzrvMapping fresh;
+    fresh.Buttons()[0] = {TButtonSource::Button, 4, 4};
+    test::FakeGeneralControls ctl;
+    RelayValues d;
+    WriteBytes(path, "[Main]\nActive=1\n[Buttons 0]\n0=Joy01,Btn01\n" + c.lines);
+    try {
+      LoadSettingsFile(path, '.', fresh, ctl, d);
+      ADD_FAILURE() << "the load succeeded";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.what(), c.message);
+    }
+    EXPECT_EQ(fresh.Buttons()[0], (TzrvButtonRec{TButtonSource::Button, 4, 4}));
+    EXPECT_FALSE(ctl.active);
+  }
+  EXPECT_EQ(LoadError("[Virtual Joystick]\nAxes=Axs00,Axs08\n"),
+            "'Axs08' in key Axes of [Virtual Joystick] is not a virtual axis (Axs00 to Axs07)");
+  EXPECT_EQ(LoadError("[Virtual Joystick]\nAxes=X\n"),
+            "'X' in key Axes of [Virtual Joystick] is not a virtual axis (Axs00 to Axs07)");
+  EXPECT_FALSE(controls.active);
+}
+
+// ---- The joysticks' section ----
+
+TEST_F(SettingsFileTest, WithNoJoystickKnownTheSavesAreByteForByteAsBefore) {
+  BuildExampleStore(mapping);
+  SetGeneral(true, 10, 5, 30, "0.2");
+  const JoyTable none;
+  const std::string withoutSection = std::string(ExampleFile);
+  for (const std::string& before : {std::string(), withoutSection,
+                                    withoutSection + "[Joysticks]\n0=ab,,Sold Stick\n"}) {
+    WriteBytes(path, before);
+    SaveSettingsFile(path, sep, mapping, controls, derived, &none);
+    EXPECT_EQ(ReadBytes(path), ExampleFile) << "before:\n" << before;
+  }
+}
+
+TEST_F(SettingsFileTest, JoysticksAreSavedLastAndReadBack) {
+  BuildExampleStore(mapping);
+  SetGeneral(true, 10, 5, 30, "0.2");
+  const JoyTable table = {
+      {1, {"030000006d04000015c2000010010000", "serial:L-1", "Stick, left"}},
+      {3, {"030000006d04000015c2000010010000", "path:usb-0000:00:14.0-2/input0", "Stick"}}};
+  SaveSettingsFile(path, sep, mapping, controls, derived, &table);
+  EXPECT_EQ(ReadBytes(path),
+            std::string(ExampleFile) +
+                "[Joysticks]\n"
+                "1=030000006d04000015c2000010010000,serial:L-1,Stick, left\n"
+                "3=030000006d04000015c2000010010000,path:usb-0000:00:14.0-2/input0,Stick\n");
+  EXPECT_EQ(ReadJoystickTable(path), table);
+
+  // A reader that knows nothing of the section loads the rest as before.
+  TzrvMapping plain;
+  test::FakeGeneralControls plainControls;
+  RelayValues plainDerived;
+  LoadSettingsFile(path, sep, plain, plainControls, plainDerived);
+  EXPECT_EQ(plain.MapCount(), 4);
+  EXPECT_EQ(plainControls.PollInterval(), 10);
+
+  // A save that is not given the table keeps the section; one given another replaces it.
+  SaveSettingsFile(path, sep, mapping, controls, derived);
+  EXPECT_EQ(ReadJoystickTable(path), table);
+  const JoyTable one = {table[1]};
+  SaveSettingsFile(path, sep, mapping, controls, derived, &one);
+  EXPECT_EQ(ReadJoystickTable(path), one);
+}
+
+TEST_F(SettingsFileTest, HandEditedJoystickLinesThatAreNoEntryArePassedOver) {
+  WriteBytes(path, "[Joysticks]\n"
+                   "x=ab,,Pad\n"
+                   "-1=ab,,Pad\n"
+                   "+2=ab,,Pad\n"
+                   "2x=ab,,Pad\n"
+                   "99999999999=ab,,Pad\n"
+                   "5=no commas\n"
+                   "6=,,no device\n"
+                   "7=ab,%zz,bad escape\n"
+                   " 8 = ab,,Eight \n"
+                   "8=cd,,Repeated\n"
+                   "15=ab,,Fifteen\n");
+  const JoyTable expected = {{8, {"ab", "", "Eight"}}, {15, {"ab", "", "Fifteen"}}};
+  EXPECT_EQ(ReadJoystickTable(path), expected);
+  EXPECT_TRUE(ReadJoystickTable(folder.Path("missing.ini")).empty());
 }
 
 } // namespace

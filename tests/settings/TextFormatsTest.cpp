@@ -161,8 +161,10 @@ TEST(TextFormats, TwoDigitIds) {
     const char* field;
     std::optional<int32_t> value;
   };
-  const Field fields[] = {{"Joy01", 1}, {"Joy-01", 0}, {"Joy123", 12}, {"Joy7", 7}, {"Axs$F", 15},
-                          {"XYZ05", 5}, {"Joy", {}},   {"Jo", {}},     {"", {}},    {"Joyab", {}}};
+  const Field fields[] = {{"Joy01", 1}, {"Joy-01", -1}, {"Joy-05", -1}, {"Joy-1", -1}, {"Joy-0", -1},
+                          {"Joy07", 7}, {"Joy7", 7},    {"Joy123", 12},  {"Joy-12", -1}, 
+                          {"Axs$F", 15}, {"XYZ05", 5},  {"Joy-", {}},    {"Joy", {}},
+                          {"Jo", {}},   {"", {}},       {"Joyab", {}}};
   for (const auto& f : fields) {
     if (f.value)
       EXPECT_EQ(ReadTwoCharNumber(f.field), *f.value) << f.field;

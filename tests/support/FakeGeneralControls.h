@@ -28,6 +28,7 @@ public:
   int toggles = 0;
   bool timerEnabled = false;
   int32_t timerInterval = 0;
+  VirtualJoyOptions deviceOptions;
 
   void SetPollInterval(int32_t value) override { pollInterval.SetValue(value); }
   int32_t PollInterval() override { return pollInterval.Value(); }
@@ -39,6 +40,8 @@ public:
   std::string IndicationStepText() override { return indicationStepText; }
   bool Active() override { return active; }
   void ToggleActive() override;
+  void SetDeviceOptions(const VirtualJoyOptions& options) override { deviceOptions = options; }
+  VirtualJoyOptions DeviceOptions() override { return deviceOptions; }
 };
 
 } // namespace zorvan::test

@@ -3,7 +3,7 @@
 namespace zorvan::test {
 
 void FakeJoystickService::ResetCounts() {
-  countCalls = capsQueries = buttonQueries = axisQueries = otherPosQueries = 0;
+  countCalls = capsQueries = buttonQueries = axisQueries = povQueries = otherPosQueries = 0;
   ticksBegun = ticksEnded = queriesOutsideTicks = 0;
   queriedIds.clear();
 }
@@ -30,6 +30,8 @@ uint32_t FakeJoystickService::GetPos(int32_t id, uint32_t flags, JoyPos& out) {
   if (!inTick_) ++queriesOutsideTicks;
   if (flags == JOY_RETURNBUTTONS)
     ++buttonQueries;
+  else if (flags == JOY_RETURNPOV)
+    ++povQueries;
   else if (flags == JOY_RETURNX || flags == JOY_RETURNY || flags == JOY_RETURNZ ||
            flags == JOY_RETURNR || flags == JOY_RETURNU || flags == JOY_RETURNV)
     ++axisQueries;
@@ -60,6 +62,28 @@ void FakeJoystickService::BeginTick() {
 void FakeJoystickService::EndTick() {
   ++ticksEnded;
   inTick_ = false;
+}
+
+JoyIdentity FakeJoystickService::Identity(int32_t id) {
+  if (id < 0 || static_cast<size_t>(id) >= joys.size()) return {};
+  return joys[static_cast<size_t>(id)].identity;
+}
+
+void FakeJoystickService::Remember(const JoyTable& table) {
+  ++rememberCalls;
+  remembered = table;
+  for (const auto& [id, identity] : table) {
+    if (id < 0 || static_cast<size_t>(id) >= joys.size()) continue;
+    joys[static_cast<size_t>(id)].identity = identity;
+  }
+}
+
+bool FakeJoystickService::Forget(int32_t id) {
+  if (id < 0 || static_cast<size_t>(id) >= joys.size()) return false;
+  FakeJoy& j = joys[static_cast<size_t>(id)];
+  if (j.result == 0 || j.identity.Empty()) return false;
+  j.identity = {};
+  return true;
 }
 
 } // namespace zorvan::test

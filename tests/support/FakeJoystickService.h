@@ -12,6 +12,7 @@ struct FakeJoy {
   uint32_t result = 0; // what every query of this id answers; 0 = success
   JoyPos pos;
   JoyCaps caps;
+  JoyIdentity identity; // what Identity answers for this id
 };
 
 class FakeJoystickService : public JoystickService {
@@ -28,6 +29,7 @@ public:
   int capsQueries = 0;
   int buttonQueries = 0; // GetPos with only the buttons flag
   int axisQueries = 0;   // GetPos with a single axis flag
+  int povQueries = 0;    // GetPos with only the hat flag
   int otherPosQueries = 0;
   std::vector<int32_t> queriedIds; // id of every GetPos, in order
   int ticksBegun = 0;
@@ -46,6 +48,15 @@ public:
   uint32_t GetCaps(int32_t id, JoyCaps& out) override;
   void BeginTick() override;
   void EndTick() override;
+
+  // Remember sets the identities of the ids it names (ids beyond joys are passed over) and
+  // keeps the table and how often it was called; Forget clears the
+  // identity of an id that is not present.
+  JoyIdentity Identity(int32_t id) override;
+  void Remember(const JoyTable& table) override;
+  bool Forget(int32_t id) override;
+  JoyTable remembered;
+  int rememberCalls = 0;
 
 private:
   bool inTick_ = false;

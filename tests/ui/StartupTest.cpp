@@ -69,7 +69,7 @@ TEST_F(StartupTest, FirstRecordsTargetJoyOverridesTheVirtualJoystick) {
     const char* targetField;
     int expected;
   };
-  for (const Case& c : {Case{"Joy-1", -1}, Case{"Joy-01", 0}, Case{"Joy03", 3}, Case{"Joy40", -1}}) {
+  for (const Case& c : {Case{"Joy-1", -1}, Case{"Joy-01", -1}, Case{"Joy03", 3}, Case{"Joy40", -1}}) {
     SCOPED_TRACE(c.targetField);
     OnlyPresent({0, 2});
     joys.joys[2].caps.manufacturer = 57005;
@@ -246,12 +246,11 @@ TEST_F(StartupTest, LayoutAtCreation) {
   EXPECT_EQ(ui().GroupBox1->geometry(), QRect(0, 0, 469, 177));
   EXPECT_EQ(ui().GroupBox2->geometry(), QRect(0, 177, 469, 272));
   EXPECT_EQ(ui().GroupBox5->geometry(), QRect(0, 449, 469, 91));
-  // The middle area takes what a resize adds; the other two keep their height.
-  window->resize(600, 700);
+  // The size is fixed: a resize changes nothing.
+  window->resize(300, 700);
   QCoreApplication::processEvents();
-  EXPECT_EQ(ui().GroupBox1->geometry(), QRect(0, 0, 600, 177));
-  EXPECT_EQ(ui().GroupBox2->geometry(), QRect(0, 177, 600, 432));
-  EXPECT_EQ(ui().GroupBox5->geometry(), QRect(0, 609, 600, 91));
+  EXPECT_EQ(window->size(), QSize(469, 540));
+  EXPECT_EQ(ui().GroupBox2->geometry(), QRect(0, 177, 469, 272));
   EXPECT_EQ(ui().GroupBox3->geometry(), QRect(9, 40, 448, 225));
 
   EXPECT_EQ(ui().pbActive->text(), "On");

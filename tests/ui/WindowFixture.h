@@ -32,7 +32,14 @@ public:
     boxes.push_back({title, text, blocking});
   }
   bool Showing() const override { return showing; }
+  void Inform(const QString& title, const QString& text) override {
+    notices.push_back({title, text, false});
+  }
+  void CloseAll() override { ++closeAlls; }
   std::vector<QString> Texts() const;
+
+  std::vector<ShownBox> notices;
+  int closeAlls = 0;
 };
 
 class WindowFixture : public ::testing::Test {

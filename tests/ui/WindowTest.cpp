@@ -358,7 +358,7 @@ TEST_F(WindowTest, LearningTakesTheRoundedLogOfTheHeldButtons) {
     EXPECT_EQ(ScanButton(2)->text(), "Scan");
     EXPECT_FALSE(OnBox(2)->isChecked());
     EXPECT_FALSE(OnBox(2)->isEnabled());
-    EXPECT_EQ(window->FMapping->MapCount(), 0) << "the store waits for a save";
+    EXPECT_EQ(window->FMapping->MapCount(), 0) << "row 2 has no source axis, so no record";
   }
 }
 
@@ -379,7 +379,7 @@ TEST_F(WindowTest, ScanOnAnotherRowMovesLearning) {
   Tick();
   EXPECT_EQ(SwitchLabel(4)->text(), "Btn06");
   EXPECT_EQ(SwitchLabel(1)->text(), "");
-  EXPECT_EQ(ScanButton(1)->text(), "Press");
+  EXPECT_EQ(ScanButton(1)->text(), "Scan") << "learning left row 1";
 }
 
 TEST_F(WindowTest, ClearEmptiesItsRowAndDisarmsLearning) {
@@ -390,14 +390,14 @@ TEST_F(WindowTest, ClearEmptiesItsRowAndDisarmsLearning) {
   ScanButton(1)->click();
   ClearButton(5)->click();
   EXPECT_FALSE(window->FScanning);
-  EXPECT_EQ(ScanButton(1)->text(), "Press");
+  EXPECT_EQ(ScanButton(1)->text(), "Scan");
   EXPECT_FALSE(OnBox(5)->isChecked());
   EXPECT_TRUE(OnBox(5)->isEnabled());
   EXPECT_EQ(SourceJoy(5)->currentIndex(), -1);
   EXPECT_EQ(SourceAxis(5)->currentIndex(), -1);
   EXPECT_FALSE(InvertBox(5)->isChecked());
   EXPECT_EQ(SwitchLabel(5)->text(), "");
-  EXPECT_EQ(window->FMapping->MapCount(), 1) << "the store waits for a save";
+  EXPECT_EQ(window->FMapping->MapCount(), 0) << "the store follows the rows at once";
   joys.joys[0].pos.buttons = 1;
   Tick();
   EXPECT_EQ(SwitchLabel(1)->text(), "") << "learning stays disarmed";
@@ -551,6 +551,74 @@ TEST_F(WindowTest, RecurringTickFailureIsShownOnceUntilATickRunsClean) {
   EXPECT_EQ(presenter.boxes.size(), 4u);
 }
 
+TEST_F(WindowTest, AwayJoystickIsShownOnceWhileTheOtherKeepsRelaying) {
+  WriteSettings("[Main]\nActive=1\n[Mapping 0]\n"
+                "0=Joy01,Axs00,Joy02,Axs00,False,True\n"
+                "1=Joy02,Axs00,Joy02,Axs01,False,True\n");
+  Create();
+  joys.Unplug(1);
+  for (uint32_t x = 1000; x < 1005; ++x) {
+    joys.joys[2].pos.x = x;
+    Tick();
+    EXPECT_EQ(window->FState.Analog(1), static_cast<int32_t>(x));
+  }
+  EXPECT_EQ(channel.Sends().size(), 5u) << "every tick that moved joystick 2 was sent";
+  ASSERT_EQ(presenter.boxes.size(), 1u);
+  EXPECT_EQ(presenter.boxes[0].text, "The specified joystick is not connected to the system.");
+  EXPECT_FALSE(presenter.boxes[0].blocking);
+}
+
+TEST_F(WindowTest, RememberedJoysticksAreNamedWhileAbsentForgottenAndSaved) {
+  WriteSettings("[Main]\n[Joysticks]\n3=ab,,Old Throttle\n5=cd,,Old Pedals\n");
+  joys.joys[1].identity = {"ef", "serial:1", "Pad 1"};
+  Create();
+  EXPECT_EQ(joys.rememberCalls, 1);
+  EXPECT_EQ(joys.remembered.size(), 2u);
+  EXPECT_EQ(ui().cbJoyListSource->itemText(3), "ID 3 - Off") << "the lists keep their texts";
+
+  const auto choose = [&](int id) {
+    ui().cbJoyListSource->setCurrentIndex(id);
+    window->cbJoyListSourceChange(ui().cbJoyListSource);
+  };
+  const struct {
+    int id;
+    const char* shown;
+  } choices[] = {{3, "Not connected: Old Throttle"}, {1, ""}, {4, ""}, {5, "Not connected: Old Pedals"}};
+  for (const auto& c : choices) {
+    choose(c.id);
+    EXPECT_EQ(ui().lbRemembered->text(), c.shown) << c.id;
+    EXPECT_EQ(ui().pbForget->isEnabled(), *c.shown != '\0') << c.id;
+  }
+
+  choose(3);
+  ui().pbForget->click();
+  EXPECT_TRUE(joys.joys[3].identity.Empty());
+  EXPECT_EQ(ui().lbRemembered->text(), "");
+  EXPECT_FALSE(ui().pbForget->isEnabled());
+  EXPECT_EQ(joys.joys[5].identity.name, "Old Pedals") << "forgetting one moves no other";
+  EXPECT_TRUE(window->windowTitle().endsWith(" *")) << "a forget is unsaved until the save";
+
+  ui().Button1->click();
+  ASSERT_TRUE(presenter.boxes.empty());
+  EXPECT_FALSE(window->windowTitle().endsWith(" *"));
+  const std::string saved = ReadSettings();
+  EXPECT_NE(saved.find("[Joysticks]\n1=ef,serial:1,Pad 1\n5=cd,,Old Pedals\n"), std::string::npos)
+      << saved;
+  EXPECT_EQ(saved.find("Old Throttle"), std::string::npos) << saved;
+}
+
+TEST_F(WindowTest, ReturningJoystickClearsItsRememberedName) {
+  WriteSettings("[Joysticks]\n0=ab,,Pad 0\n");
+  OnlyPresent({1, 2});
+  Create();
+  Tick();
+  EXPECT_EQ(ui().lbRemembered->text(), "Not connected: Pad 0");
+  joys.Present(0);
+  Tick();
+  EXPECT_EQ(ui().lbRemembered->text(), "");
+  EXPECT_FALSE(ui().pbForget->isEnabled());
+}
+
 TEST_F(WindowTest, TabFollowsTheColumns) {
   Create();
   window->show();
@@ -567,7 +635,7 @@ TEST_F(WindowTest, TabFollowsTheColumns) {
   expected << "cbXid" << "cbYid" << "cbZid" << "cbXRotID" << "cbYRotID" << "cbZRotID"
            << "cbSlider1ID" << "cbSlider2ID";
   expected << "pbActive" << "Button1" << "sePollInterval" << "seSwitchThreshold"
-           << "seIndicationCounter" << "eIndicationStep" << "cbJoyListSource";
+           << "seIndicationCounter" << "eIndicationStep" << "pbButtons" << "cbJoyListSource";
 
   QStringList visited;
   for (int i = 0; i < expected.size(); ++i) {

@@ -35,6 +35,13 @@ std::optional<int32_t> InputFrame::Abs(uint16_t code) const {
   return v;
 }
 
+std::optional<int32_t> InputFrame::Key(uint16_t code) const {
+  std::optional<int32_t> v;
+  for (const auto& e : events)
+    if (e.type == EV_KEY && e.code == code) v = e.value;
+  return v;
+}
+
 std::string InputFrame::Describe() const {
   std::ostringstream s;
   s << '{';
@@ -179,6 +186,10 @@ void EvdevReader::Discard() {
 }
 
 int32_t EvdevReader::AbsValue(uint16_t code) const { return libevdev_get_event_value(dev_, EV_ABS, code); }
+int32_t EvdevReader::KeyValue(uint16_t code) const { return libevdev_get_event_value(dev_, EV_KEY, code); }
+bool EvdevReader::Has(uint16_t type, uint16_t code) const {
+  return libevdev_has_event_code(dev_, type, code) != 0;
+}
 uint16_t EvdevReader::Vendor() const { return static_cast<uint16_t>(libevdev_get_id_vendor(dev_)); }
 uint16_t EvdevReader::Product() const { return static_cast<uint16_t>(libevdev_get_id_product(dev_)); }
 std::string EvdevReader::Name() const {

@@ -24,6 +24,8 @@ struct InputFrame {
   int64_t timeNs = 0;
   // The value of `code` in this frame, if the frame carries it.
   std::optional<int32_t> Abs(uint16_t code) const;
+  // The same for a key or button.
+  std::optional<int32_t> Key(uint16_t code) const;
   std::string Describe() const;
 };
 
@@ -55,6 +57,9 @@ public:
   void ClearFrames() { frames_.clear(); }
   // The device's current value of an axis, as the kernel holds it.
   int32_t AbsValue(uint16_t code) const;
+  int32_t KeyValue(uint16_t code) const;
+  // Whether the device declares the event code.
+  bool Has(uint16_t type, uint16_t code) const;
   uint16_t Vendor() const;
   uint16_t Product() const;
   std::string Name() const;

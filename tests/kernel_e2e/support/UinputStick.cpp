@@ -10,7 +10,10 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <linux/uinput.h>
+#include <sys/ioctl.h>
 #include <system_error>
+#include <utility>
 #include <unistd.h>
 
 namespace zorvan::kernel {
@@ -43,11 +46,15 @@ bool UinputUsable(std::string& why) {
 
 bool UinputRequired() { return std::getenv("ZORVAN_REQUIRE_UINPUT") != nullptr; }
 
-UinputStick::UinputStick(int initialAxisValue) {
+UinputStick::UinputStick(int initialAxisValue) : UinputStick(initialAxisValue, kName, "") {}
+
+UinputStick::UinputStick(int initialAxisValue, std::string name, const std::string& phys)
+    : name_(std::move(name)) {
   dev_ = libevdev_new();
   if (dev_ == nullptr) throw std::system_error(ENOMEM, std::generic_category(), "libevdev_new");
   try {
-    libevdev_set_name(dev_, kName);
+    libevdev_set_name(dev_, name_.c_str());
+
     libevdev_set_id_bustype(dev_, BUS_USB);
     libevdev_set_id_vendor(dev_, kVendor);
     libevdev_set_id_product(dev_, kProduct);
@@ -61,13 +68,24 @@ UinputStick::UinputStick(int initialAxisValue) {
       abs.maximum = kAxisMax;
       Check(libevdev_enable_event_code(dev_, EV_ABS, code, &abs), "enable axis");
     }
+    for (unsigned code : {ABS_HAT0X, ABS_HAT0Y}) {
+      input_absinfo hat{};
+      hat.minimum = -1;
+      hat.maximum = 1;
+      Check(libevdev_enable_event_code(dev_, EV_ABS, code, &hat), "enable hat");
+    }
     Check(libevdev_enable_event_type(dev_, EV_KEY), "enable EV_KEY");
     for (int i = 0; i < kButtons; ++i)
       Check(libevdev_enable_event_code(dev_, EV_KEY, static_cast<unsigned>(BTN_TRIGGER + i), nullptr),
             "enable button");
-    Check(libevdev_uinput_create_from_device(dev_, LIBEVDEV_UINPUT_OPEN_MANAGED, &uinput_),
-          "create uinput stick");
+    fd_ = open("/dev/uinput", O_RDWR | O_CLOEXEC);
+    if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "open /dev/uinput");
+    // The place is set on the uinput node itself before the device is made from it.
+    if (!phys.empty() && ioctl(fd_, UI_SET_PHYS, phys.c_str()) < 0)
+      throw std::system_error(errno, std::generic_category(), "UI_SET_PHYS");
+    Check(libevdev_uinput_create_from_device(dev_, fd_, &uinput_), "create uinput stick");
   } catch (...) {
+    if (fd_ >= 0) close(fd_);
     libevdev_free(dev_);
     throw;
   }
@@ -75,6 +93,7 @@ UinputStick::UinputStick(int initialAxisValue) {
 
 UinputStick::~UinputStick() {
   libevdev_uinput_destroy(uinput_);
+  close(fd_); // ours, not libevdev's: it was opened here
   libevdev_free(dev_);
 }
 
@@ -96,10 +115,18 @@ int64_t UinputStick::SetButton(int index, bool down) {
   return t;
 }
 
+int64_t UinputStick::SetHat(int x, int y) {
+  const int64_t t = MonotonicNs();
+  Write(EV_ABS, ABS_HAT0X, x);
+  Write(EV_ABS, ABS_HAT0Y, y);
+  Write(EV_SYN, SYN_REPORT, 0);
+  return t;
+}
+
 std::string UinputStick::DevNode() const {
   // Found through /dev/input rather than libevdev's sysfs lookup, which fails where /sys is not
   // mounted next to /proc (as in run-in-vm).
-  return FindInputDevice(kName, kVendor, std::chrono::seconds(5)).value_or("");
+  return FindInputDevice(name_, kVendor, std::chrono::seconds(5)).value_or("");
 }
 
 } // namespace zorvan::kernel

@@ -8,8 +8,8 @@ struct libevdev_uinput;
 
 namespace zorvan::kernel {
 
-// Six axes (ABS_X, ABS_Y, ABS_Z, ABS_RX, ABS_RY, ABS_RZ) over 0..65535 and eight buttons
-// BTN_TRIGGER + 0..7. With that range SDL's axis scaling is the identity, so the program sees
+// Six axes (ABS_X, ABS_Y, ABS_Z, ABS_RX, ABS_RY, ABS_RZ) over 0..65535, eight buttons
+// BTN_TRIGGER + 0..7 and a hat (ABS_HAT0X/ABS_HAT0Y over -1..1). With that range SDL's axis scaling is the identity, so the program sees
 // exactly the values written here.
 class UinputStick {
 public:
@@ -21,6 +21,10 @@ public:
 
   // Throws std::system_error when uinput refuses the device.
   explicit UinputStick(int initialAxisValue = 32768);
+  // Another stick of the same shape and ids under its own name and physical place ("phys",
+  // what a USB port gives a real one; empty for none). uinput offers no way to set a unique
+  // id ("uniq"), so kernel sticks cannot carry a serial.
+  UinputStick(int initialAxisValue, std::string name, const std::string& phys);
   ~UinputStick();
   UinputStick(const UinputStick&) = delete;
   UinputStick& operator=(const UinputStick&) = delete;
@@ -28,6 +32,8 @@ public:
   // One value and its SYN_REPORT. Returns CLOCK_MONOTONIC in ns, taken right before the write.
   int64_t MoveAxis(unsigned code, int value);
   int64_t SetButton(int index, bool down);
+  // x: -1 left .. 1 right, y: -1 up .. 1 down; both in one report.
+  int64_t SetHat(int x, int y);
 
   // /dev/input/eventN of the device; empty when it cannot be found.
   std::string DevNode() const;
@@ -35,6 +41,8 @@ public:
 private:
   void Write(unsigned type, unsigned code, int value);
 
+  std::string name_;
+  int fd_ = -1;
   libevdev* dev_ = nullptr;
   libevdev_uinput* uinput_ = nullptr;
 };
