@@ -5,7 +5,7 @@ BENCH_DIR ?= build-bench
 JOBS      ?= $(shell nproc)
 CMAKE_GEN := -G Ninja
 
-.PHONY: deps build test sanitize bench kernel-bench run windows-check clean
+.PHONY: deps build test sanitize bench kernel-bench run windows-check clean package package-test
 
 deps:
 	@bash scripts/install-deps.sh
@@ -33,6 +33,15 @@ kernel-bench: build
 
 run: build
 	bash scripts/run.sh $(BUILD_DIR)
+
+# The Debian package, in $(BUILD_DIR); dpkg-shlibdeps (dpkg-dev) finds its dependencies.
+package: build
+	@bash scripts/install-deps.sh dpkg-dev
+	cmake --build $(BUILD_DIR) --target package
+
+package-test: package
+	@bash scripts/install-deps.sh lintian desktop-file-utils
+	bash scripts/package-test.sh $(BUILD_DIR)
 
 windows-check:
 	bash scripts/windows-check.sh

@@ -3,8 +3,10 @@
 
   xwindow.py wait  TITLE SECONDS   wait until the window is mapped
   xwindow.py shot  TITLE FILE.png [X Y W H]  save a picture of the window (or of a part)
-  xwindow.py click TITLE X Y       click the left button at X, Y of the window
   xwindow.py close TITLE           ask the window to close (WM_DELETE_WINDOW)
+  xwindow.py click TITLE X Y       click the left button at X, Y in the window (through
+                                   XTest, as a mouse would); a negative X or Y counts from
+                                   the right or bottom edge
 """
 import struct
 import sys
@@ -54,20 +56,27 @@ def shot(d, w, path, part=None):
     write_png(path, width, height, rows)
 
 
-def click(d, w, x, y):
-    at = w.translate_coords(d.screen().root, 0, 0)  # the root's origin seen from the window
-    xtest.fake_input(d, X.MotionNotify, x=x - at.x, y=y - at.y)
-    xtest.fake_input(d, X.ButtonPress, 1)
-    xtest.fake_input(d, X.ButtonRelease, 1)
-    d.sync()
-
-
 def close(d, w):
     protocols = d.intern_atom("WM_PROTOCOLS")
     delete = d.intern_atom("WM_DELETE_WINDOW")
     event = protocol.event.ClientMessage(window=w, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
     w.send_event(event)
     d.flush()
+
+
+def click(d, w, x, y):
+    g = w.get_geometry()
+    x = x if x >= 0 else g.width + x
+    y = y if y >= 0 else g.height + y
+    at = d.screen().root.translate_coords(w, x, y)
+    xtest.fake_input(d, X.MotionNotify, x=at.x, y=at.y)
+    d.sync()
+    time.sleep(0.1)
+    xtest.fake_input(d, X.ButtonPress, 1)
+    d.sync()
+    time.sleep(0.05)
+    xtest.fake_input(d, X.ButtonRelease, 1)
+    d.sync()
 
 
 def main():

@@ -1,6 +1,7 @@
 #pragma once
 // The device channel seam, shaped like CreateFileA / DeviceIoControl / CloseHandle.
 #include <cstdint>
+#include <string>
 
 namespace zorvan {
 
@@ -15,6 +16,9 @@ public:
   virtual bool IoControl(DeviceHandle h, uint32_t code, const void* in, uint32_t inSize,
                          void* out, uint32_t outSize, uint32_t* bytesReturned) = 0;
   virtual bool Close(DeviceHandle h) = 0;
+  // Why the last Open failed, for the user: the system's reason and what to do about it.
+  // Empty when the channel cannot say or the last Open succeeded.
+  virtual std::string OpenFailure() const { return {}; }
 };
 
 } // namespace zorvan

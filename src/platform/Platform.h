@@ -11,8 +11,10 @@ namespace zorvan {
 struct Platform {
   JoystickService& joysticks;
   DeviceChannel& devices;
-  std::string executablePath; // the settings file lives beside it
+  std::string executablePath; // the settings file lives beside it where that folder is writable
   char decimalSeparator;      // the user's regional one
+  std::string settingsFile{}; // --settings FILE: overrides the places above; empty when not given
+  std::string configHome{};   // the user's configuration folder, for a read-only executable folder
 };
 
 } // namespace zorvan

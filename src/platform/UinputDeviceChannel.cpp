@@ -25,6 +25,24 @@ private:
   libevdev_uinput* uidev_;
 };
 
+std::string OpenErrorText(const std::string& path, int error) {
+  std::string text = path + ": " + std::strerror(error) + ".";
+  switch (error) {
+  case ENOENT:
+  case ENODEV:
+  case ENXIO:
+    return text + " Load the uinput module: sudo modprobe uinput (the zorvan package loads it "
+                  "at every boot).";
+  case EACCES:
+  case EPERM:
+    return text + " Install the zorvan package, whose udev rule gives the user at the seat "
+                  "access to it, or the group rule described in the README; then start "
+                  "Zorvan again.";
+  default:
+    return text;
+  }
+}
+
 } // namespace
 
 UinputDeviceChannel::UinputDeviceChannel(std::string uinputPath) : uinputPath_(std::move(uinputPath)) {}
@@ -37,7 +55,10 @@ bool UinputDeviceChannel::CreateDevice() {
   do {
     fd = ::open(uinputPath_.c_str(), O_RDWR | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    openFailure_ = OpenErrorText(uinputPath_, errno);
+    return false;
+  }
 
   libevdev* dev = libevdev_new();
   bool ok = dev != nullptr;
@@ -69,8 +90,15 @@ bool UinputDeviceChannel::CreateDevice() {
     }
   }
   libevdev_uinput* uidev = nullptr;
-  if (ok) ok = libevdev_uinput_create_from_device(dev, fd, &uidev) == 0;
+  int rc = -ENOMEM;
+  if (ok) {
+    rc = libevdev_uinput_create_from_device(dev, fd, &uidev);
+    ok = rc == 0;
+  }
   if (!ok) {
+    // libevdev answers a negative errno; the setup calls before it fail only without memory.
+    openFailure_ = "The virtual joystick could not be created through " + uinputPath_ + ": " +
+                   std::strerror(rc < 0 ? -rc : ENOMEM) + ".";
     if (dev != nullptr) libevdev_free(dev);
     ::close(fd);
     return false;
@@ -114,8 +142,12 @@ bool UinputDeviceChannel::SetOptions(const VirtualJoyOptions& options) {
 }
 
 DeviceHandle UinputDeviceChannel::Open(const char* name, uint32_t, uint32_t, uint32_t, uint32_t) {
-  if (name == nullptr || std::strcmp(name, VirtualJoyProtocol::kDeviceName) != 0) return kInvalidDeviceHandle;
+  if (name == nullptr || std::strcmp(name, VirtualJoyProtocol::kDeviceName) != 0) {
+    openFailure_ = std::string("No such device: ") + (name != nullptr ? name : "(none)") + ".";
+    return kInvalidDeviceHandle;
+  }
   if (uidev_ == nullptr && !CreateDevice()) return kInvalidDeviceHandle;
+  openFailure_.clear();
   const DeviceHandle h = nextHandle_++;
   handles_.insert(h);
   return h;

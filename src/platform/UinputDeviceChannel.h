@@ -34,6 +34,9 @@ public:
   bool IoControl(DeviceHandle h, uint32_t code, const void* in, uint32_t inSize, void* out,
                  uint32_t outSize, uint32_t* bytesReturned) override;
   bool Close(DeviceHandle h) override;
+  // The path and the system's error text, then a hint: load the module when the node is
+  // missing, install the udev rule when access is denied.
+  std::string OpenFailure() const override { return openFailure_; }
 
   // The event node of the device while it exists (e.g. /dev/input/event5), else empty.
   std::string DevNode() const;
@@ -46,6 +49,7 @@ private:
   bool SetOptions(const VirtualJoyOptions& options);
 
   std::string uinputPath_;
+  std::string openFailure_;
   int fd_ = -1;
   libevdev* dev_ = nullptr;
   libevdev_uinput* uidev_ = nullptr;

@@ -9,9 +9,23 @@ namespace zorvan {
 
 DeviceHandle Win32DeviceChannel::Open(const char* name, uint32_t access, uint32_t share,
                                       uint32_t disposition, uint32_t flags) {
-  // A missing driver is expected and not reported, so the last-error code is left unread:
-  // reading it would change nothing, as GetLastError neither clears nor resets it.
   HANDLE h = CreateFileA(name, access, share, nullptr, disposition, flags, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    // The relay goes on without the driver; the window shows why once.
+    const DWORD error = GetLastError();
+    char* text = nullptr;
+    const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string reason = n > 0 && text != nullptr ? std::string(text, n) : "error " + std::to_string(error);
+    if (text != nullptr) LocalFree(text);
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' '))
+      reason.pop_back();
+    openFailure_ = std::string(name != nullptr ? name : "(none)") + ": " + reason +
+                   " Install the virtual joystick driver.";
+  } else {
+    openFailure_.clear();
+  }
   return reinterpret_cast<DeviceHandle>(h);
 }
 

@@ -11,6 +11,11 @@ public:
   bool IoControl(DeviceHandle h, uint32_t code, const void* in, uint32_t inSize, void* out,
                  uint32_t outSize, uint32_t* bytesReturned) override;
   bool Close(DeviceHandle h) override;
+  // The system's message for the failed open, and that the driver is to be installed.
+  std::string OpenFailure() const override { return openFailure_; }
+
+private:
+  std::string openFailure_;
 };
 
 } // namespace zorvan

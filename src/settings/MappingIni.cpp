@@ -122,9 +122,9 @@ void LoadFromIni(TzrvMapping& mapping, TIniFile& ini, int32_t section, SettingsP
     const Fields f(ValueOf(mapEntries, i));
     TzrvMapRec& rec = mapping.GetMap(i);
     rec.Index = i;
-    rec.SourceJoy = ReadTwoCharNumber(f[0]);
+    rec.SourceJoy = ReadTwoCharId(f[0]);
     rec.SourceAxis = ReadTwoCharNumber(f[1]);
-    rec.TargetJoy = ReadTwoCharNumber(f[2]);
+    rec.TargetJoy = ReadTwoCharId(f[2]);
     const int32_t targetAxis = ReadTwoCharNumber(f[3]);
     // The relay indexes the state block's eight values with it and the window its eight rows.
     if (targetAxis < 0 || targetAxis > 7)
@@ -141,7 +141,7 @@ void LoadFromIni(TzrvMapping& mapping, TIniFile& ini, int32_t section, SettingsP
     at(swSection, i);
     const Fields f(ValueOf(swEntries, i));
     TzrvSwitchRec& group = mapping.GetSwitch(i);
-    group.SourceJoy = ReadTwoCharNumber(f[0]);
+    group.SourceJoy = ReadTwoCharId(f[0]);
     group.Button = ReadTwoCharNumber(f[1]);
     group.Reserved = static_cast<uint8_t>(StrToInt(f[2])); // modulo 256
     // The relay cycles through the members and cannot cycle an empty group.

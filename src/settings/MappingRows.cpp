@@ -25,13 +25,10 @@ TzrvSwitchRec& FindOrAddSwitch(TzrvMapping& mapping, std::string_view switchText
                                int32_t joystickId) {
   const std::string_view digits =
       switchText.size() > 3 ? switchText.substr(3, 2) : std::string_view();
-  // As the reader has it: "Btn-01" (-1, from a hand-edited file) keeps its -1.
-  int32_t button = -1;
-  if (digits != "-0") {
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), button);
-    if (ec != std::errc() || end != digits.data() + digits.size())
-      throw EConvertError("'" + std::string(digits) + "' is not a valid integer value");
-  }
+  int32_t button = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), button);
+  if (ec != std::errc() || end != digits.data() + digits.size())
+    throw EConvertError("'" + std::string(digits) + "' is not a valid integer value");
 
   for (int32_t i = 0; i < mapping.SwitchCount(); ++i) {
     TzrvSwitchRec& group = mapping.GetSwitch(i);

@@ -258,11 +258,14 @@ std::string TwoDigitId(int32_t value) {
 }
 
 int32_t ReadTwoCharNumber(std::string_view field) {
-  const std::string_view digits = field.size() > 3 ? field.substr(3, 2) : std::string_view();
-  // The writer's -1 ("-01", no selection) keeps only "-0" here; read as 0 it would name
+  return StrToInt(field.size() > 3 ? field.substr(3, 2) : std::string_view());
+}
+
+int32_t ReadTwoCharId(std::string_view field) {
+  // The writer's -1 ("Joy-01", no selection) keeps only "-0" here; read as 0 it would name
   // joystick 0, which nobody chose.
-  if (digits == "-0") return -1;
-  return StrToInt(digits);
+  if (field.size() > 3 && field.substr(3, 2) == "-0") return -1;
+  return ReadTwoCharNumber(field);
 }
 
 std::vector<std::string> SplitFields(std::string_view value) {

@@ -36,9 +36,11 @@ std::string BoolToFlagWord(bool value);
 
 // At least two digits, "-" before a negative value: 5 -> "05", -1 -> "-01".
 std::string TwoDigitId(int32_t value);
-// The number in the 4th and 5th characters of a field ("Joy01" -> 1); the prefix is not looked at.
-// "-0" there reads as -1, the only negative value the writer makes ("Joy-01").
+// The number in the 4th and 5th characters of a field ("Axs01" -> 1); the prefix is not looked at.
 int32_t ReadTwoCharNumber(std::string_view field);
+// The same for a joystick id field, except that "-0" there reads as -1: the only negative id the
+// writer makes ("Joy-01", no selection).
+int32_t ReadTwoCharId(std::string_view field);
 
 // Splits a line into comma-separated fields: blanks and control characters around a field are
 // skipped and one inside ends it; a field opening with a double quote runs to the closing one

@@ -3,6 +3,7 @@
 #include "ui_TfmMain.h"
 
 #include "Exception.h"
+#include "FileSystem.h"
 #include "JoystickTable.h"
 #include "TfmButtons.h"
 
@@ -169,6 +170,7 @@ void TfmMain::FormCreate(QObject*) {
   FMapping = std::make_unique<TzrvMapping>();
   FActive = false;
   OpenVirtualJoy(platform_.devices, FState, FDevice);
+  ShowVirtualJoyStatus();
 
   for (int row = 0; row < kRows; ++row)
     if (auto* list = Row<QComboBox>(rkSourceAxis, row)) FillAxisList(list);
@@ -216,17 +218,44 @@ void TfmMain::FormDestroy(QObject*) {
   FMapping.reset();
 }
 
-std::string TfmMain::SettingsPath() const { return SettingsPathFor(platform_.executablePath); }
+std::string TfmMain::SettingsPath() {
+  if (!settingsLocation_) {
+    settingsLocation_ = LocateSettings(platform_.executablePath, platform_.settingsFile,
+                                       platform_.configHome, FolderWritable);
+    // The window's own hint: every control without a hint of its own shows it.
+    setToolTip(QStringLiteral("Settings file: ") + SettingsFileInUse());
+  }
+  return settingsLocation_->path;
+}
+
+QString TfmMain::SettingsFileInUse() const {
+  return settingsLocation_ ? QString::fromStdString(settingsLocation_->path) : QString();
+}
+
+void TfmMain::ShowVirtualJoyStatus() {
+  if (FDevice != kInvalidDeviceHandle) return;
+  std::string why = platform_.devices.OpenFailure();
+  if (why.empty()) why = "Its device could not be opened.";
+  ui_->lbVirtualJoyStatus->setText(QStringLiteral("No virtual joystick: the relay has nowhere to "
+                                                  "send. ") + QString::fromStdString(why));
+  // The mapping keeps its room: the window grows by the line instead.
+  ui_->GroupBox2->setMinimumHeight(ui_->GroupBox3->geometry().bottom() + 8);
+  // A window's own minimum ignores a wrapped label's height for a width; state it.
+  ui_->lbVirtualJoyStatus->setMinimumHeight(ui_->lbVirtualJoyStatus->heightForWidth(width()));
+  ui_->lbVirtualJoyStatus->show();
+}
 
 void TfmMain::LoadSettings() {
+  // Not knowing where the file is differs from a file that cannot be read: nothing to replace.
+  const std::string path = SettingsPath();
   SettingsPlace place;
   try {
-    LoadSettingsFile(SettingsPath(), platform_.decimalSeparator, *FMapping, *this, FDerived,
+    LoadSettingsFile(path, platform_.decimalSeparator, *FMapping, *this, FDerived,
                      &place);
   } catch (const std::exception& e) {
     // The window now shows none of the file; a save would replace it with that.
     loadFailed_ = true;
-    std::string where = "Settings file " + SettingsPath();
+    std::string where = "Settings file " + path;
     if (!place.section.empty()) where += ", section [" + place.section + "], key " + place.key;
     throw Exception(WithFullStop(e.what()) + "\n" + where);
   }
@@ -284,6 +313,7 @@ void TfmMain::pbActiveClick(QObject*) {
   ui_->pbActive->setText(FActive ? QStringLiteral("Off") : QStringLiteral("On"));
   Timer1.setInterval(ui_->sePollInterval->Value());
   Timer1.start();
+  emit ActiveChanged(FActive);
 }
 
 // A press can cycle a group many times between two frames; the row shows its last notice.
@@ -515,6 +545,7 @@ void TfmMain::SaveSettings() {
   RowsIntoStore(rows, written);
   ButtonRowsIntoStore(buttons_->Rows(), written);
   const std::string path = SettingsPath();
+  PrepareSettingsFolder(*settingsLocation_);
   const std::string backup = loadFailed_ ? BackUpSettingsFile(path) : std::string();
   const JoyTable joysticks = KnownJoysticks(Joystick1.Service(), FPrevButtons.size());
   SaveSettingsFile(path, platform_.decimalSeparator, written, *this, FDerived, &joysticks);

@@ -8,6 +8,7 @@
 #include "Platform.h"
 #include "RelayPhase.h"
 #include "SettingsFile.h"
+#include "SettingsLocation.h"
 #include "TJoystick.h"
 #include "UzrvMapping.h"
 #include "VirtualJoy.h"
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,6 +94,8 @@ public:
   Ui::TfmMain& Controls() noexcept { return *ui_; }
   // The clock that paces the display (tests pass their own).
   void SetPaceClock(PaceClock clock) { paintPacer_.SetClock(std::move(clock)); }
+  // The settings file's path once it is known (after start-up, unless finding it failed).
+  QString SettingsFileInUse() const;
   TfmButtons& ButtonPage() noexcept { return *buttons_; }
   ErrorReport& Report() noexcept { return report_; }
 
@@ -118,6 +122,10 @@ public:
 
   TJoystick Joystick1;
   QTimer Timer1;
+
+signals:
+  // The relay was switched on or off, by the Active button or by the settings file.
+  void ActiveChanged(bool active);
 
 protected:
   void showEvent(QShowEvent* event) override;
@@ -181,7 +189,8 @@ private:
   void UpdateUnsavedMark();
   UnsavedAnswer AskUnsaved();
   void ScanCaption(int row, const char* caption);
-  std::string SettingsPath() const;
+  std::string SettingsPath();
+  void ShowVirtualJoyStatus();
 
   Platform& platform_;
   std::unique_ptr<Ui::TfmMain> ui_;
@@ -190,6 +199,7 @@ private:
   std::function<void()> send_; // made once: the relay phase must not allocate
   VirtualJoyOptions deviceHas_; // what the device was last told; a new device has the default
   bool centred_ = false;
+  std::optional<SettingsLocation> settingsLocation_; // found at the first load or save
   int shownId_ = -2; // the choice ShowRememberedName last drew, -2 for none
   bool shownPresent_ = false;
   PaintPacer paintPacer_;

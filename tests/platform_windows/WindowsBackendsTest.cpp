@@ -68,6 +68,9 @@ TEST(Win32DeviceChannel, MissingDriverStaysSilent) {
   EXPECT_FALSE(channel.IoControl(device, kIoctlSetState, state.Data(), 54, nullptr, 0, &returned));
   EXPECT_EQ(returned, 0u);
   EXPECT_FALSE(channel.Close(device));
+  const std::string failure = channel.OpenFailure();
+  EXPECT_EQ(failure.rfind("\\\\.\\PPJoyIOCTL1: ", 0), 0u) << failure;
+  EXPECT_NE(failure.find("Install the virtual joystick driver."), std::string::npos) << failure;
 }
 
 TEST(Win32DeviceChannel, RealHandleGoesThroughTheSystem) {
@@ -75,6 +78,7 @@ TEST(Win32DeviceChannel, RealHandleGoesThroughTheSystem) {
   Win32DeviceChannel channel;
   const DeviceHandle h = channel.Open("NUL", kGenericWrite, kFileShareWrite, kOpenExisting, 0);
   ASSERT_NE(h, kInvalidDeviceHandle);
+  EXPECT_EQ(channel.OpenFailure(), "");
   TVirtualJoyState state;
   state.SetHeader();
   uint32_t returned = 7;

@@ -80,7 +80,7 @@ TEST(MappingRowsTest, FindOrAddSwitchReadsTheTwoCharactersAfterBtn) {
   EXPECT_EQ(&FindOrAddSwitch(store, "Btn04", 1), &store.GetSwitch(0)) << "found, not added";
   EXPECT_EQ(FindOrAddSwitch(store, "Btn123", 1).Button, 12) << "three digits keep two";
   EXPECT_EQ(FindOrAddSwitch(store, "Btn04", 0).SourceJoy, 0);
-  EXPECT_EQ(FindOrAddSwitch(store, SwitchText(-1), 0).Button, -1) << "as the reader reads it";
+  EXPECT_EQ(FindOrAddSwitch(store, SwitchText(-1), 0).Button, 0) << "as the reader reads Btn-01";
   EXPECT_EQ(store.SwitchCount(), 4);
   EXPECT_THROW(FindOrAddSwitch(store, "Btn", 0), EConvertError);
 }

@@ -241,6 +241,8 @@ TEST_F(SettingsFileTest, MappingLinesThatRead) {
       {"Joy01,Axs00,Joy02,Axs00,False,True", {1, 0, 2, 0, false, true}},
       {"Joy-01,Axs05,Joy123,Axs07,True,False", {-1, 5, 12, 7, true, false}},
       {"Joy-05,Axs01,Joy-1,Axs02,True,False", {-1, 1, -1, 2, true, false}},
+      // Only joystick ids read "-0" as no selection; an axis field reads it as 0, as always.
+      {"Joy02,Axs-01,Joy-01,Axs-05,True,False", {2, 0, -1, 0, true, false}},
       {"Joy7,Axs3,Joy02,Axs00,true,0", {7, 3, 2, 0, true, false}},
       {"Joy01, Axs00 ,Joy02,Axs00,False,True", {1, 0, 2, 0, false, true}},
       {"  Joy01 ,\tAxs00,Joy02,Axs00 , False , True", {1, 0, 2, 0, false, true}},
@@ -349,6 +351,16 @@ TEST_F(SettingsFileTest, FailuresStopTheLoadWhereTheyHappen) {
     EXPECT_FALSE(ctl.active);
     EXPECT_EQ(ctl.toggles, 0);
   }
+}
+
+TEST_F(SettingsFileTest, ASwitchLineReadsMinusZeroAsNoJoystickButNotAsNoButton) {
+  Load("[Mapping 0]\n"
+       "0=Joy-01,Axs00,Joy02,Axs00,False,False\n"
+       "[Switches 0]\n"
+       "0=Joy-01,Btn-01,0,0\n");
+  ASSERT_EQ(mapping.SwitchCount(), 1);
+  EXPECT_EQ(mapping.GetSwitch(0).SourceJoy, -1);
+  EXPECT_EQ(mapping.GetSwitch(0).Button, 0);
 }
 
 TEST_F(SettingsFileTest, GroupMembershipDecidesOn) {

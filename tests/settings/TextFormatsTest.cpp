@@ -161,13 +161,23 @@ TEST(TextFormats, TwoDigitIds) {
     const char* field;
     std::optional<int32_t> value;
   };
-  const Field fields[] = {{"Joy01", 1}, {"Joy-01", -1}, {"Joy-05", -1}, {"Joy-1", -1}, {"Joy-0", -1},
-                          {"Joy07", 7}, {"Joy7", 7},    {"Joy123", 12},  {"Joy-12", -1}, 
-                          {"Axs$F", 15}, {"XYZ05", 5},  {"Joy-", {}},    {"Joy", {}},
-                          {"Jo", {}},   {"", {}},       {"Joyab", {}}};
+  // Only a joystick id reads "-0" as -1 (no selection); every other field reads it as 0.
+  struct IdField {
+    const char* field;
+    std::optional<int32_t> id, number;
+  };
+  const IdField fields[] = {
+      {"Joy01", 1, 1},     {"Joy-01", -1, 0}, {"Joy-05", -1, 0}, {"Joy-0", -1, 0},
+      {"Joy-1", -1, -1},   {"Joy07", 7, 7},   {"Joy7", 7, 7},    {"Joy123", 12, 12},
+      {"Joy-12", -1, -1},  {"Axs$F", 15, 15}, {"XYZ05", 5, 5},   {"Joy-", {}, {}},
+      {"Joy", {}, {}},     {"Jo", {}, {}},    {"", {}, {}},      {"Joyab", {}, {}}};
   for (const auto& f : fields) {
-    if (f.value)
-      EXPECT_EQ(ReadTwoCharNumber(f.field), *f.value) << f.field;
+    if (f.id)
+      EXPECT_EQ(ReadTwoCharId(f.field), *f.id) << f.field;
+    else
+      EXPECT_THROW(ReadTwoCharId(f.field), EConvertError) << f.field;
+    if (f.number)
+      EXPECT_EQ(ReadTwoCharNumber(f.field), *f.number) << f.field;
     else
       EXPECT_THROW(ReadTwoCharNumber(f.field), EConvertError) << f.field;
   }

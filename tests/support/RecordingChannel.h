@@ -30,6 +30,7 @@ public:
   DeviceHandle openResult = 42; // kInvalidDeviceHandle simulates a missing driver
   bool ioResult = true;
   bool closeResult = true;
+  std::string openFailure; // what OpenFailure() answers
 
   int Count(RecordedCall::Kind kind) const;
   // The IoControl calls only.
@@ -40,6 +41,7 @@ public:
   bool IoControl(DeviceHandle h, uint32_t code, const void* in, uint32_t inSize, void* out,
                  uint32_t outSize, uint32_t* bytesReturned) override;
   bool Close(DeviceHandle h) override;
+  std::string OpenFailure() const override { return openFailure; }
 };
 
 } // namespace zorvan::test

@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# Checks the Debian package as a user would meet it: its file list and dependencies, lintian,
+# the man page against --help, then the unpacked program under Xvfb as an unprivileged user
+# with a fresh HOME: a Save lands in ~/.config/zorvan/zorvan.ini, and --settings reads and
+# writes the given file instead.
+# Usage: package-test.sh <build dir>   (after make package)
+set -euo pipefail
+build="$(cd "${1:-build}" && pwd)"
+root="$(cd "$(dirname "$0")/.." && pwd)"
+shopt -s nullglob
+debs=("$build"/zorvan_*.deb)
+[ ${#debs[@]} -eq 1 ] || { echo "expected one zorvan_*.deb in $build (make package)" >&2; exit 1; }
+deb="${debs[0]}"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+echo "== file list of $(basename "$deb")"
+dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort > "$work/files"
+cat > "$work/expected" <<'LIST'
+./usr/bin/zorvan
+./usr/lib/modules-load.d/zorvan.conf
+./usr/lib/udev/rules.d/70-zorvan-uinput.rules
+./usr/share/applications/org.zorvan.Zorvan.desktop
+./usr/share/doc/zorvan/changelog.Debian.gz
+./usr/share/doc/zorvan/copyright
+./usr/share/icons/hicolor/scalable/apps/zorvan.svg
+./usr/share/man/man1/zorvan.1.gz
+./usr/share/metainfo/org.zorvan.Zorvan.metainfo.xml
+LIST
+diff -u "$work/expected" "$work/files" || fail "the package's files differ from the list above"
+
+depends="$(dpkg-deb -f "$deb" Depends)"
+for lib in libqt6widgets6 libqt6gui6 libqt6core6 libqt6svg6 libsdl2-2.0-0 libevdev2; do
+  [[ ",$depends," == *", $lib"[\ ,]* || "$depends" == "$lib"[\ ,]* ]] || fail "Depends lacks $lib: $depends"
+done
+
+echo "== lintian"
+# Errors fail; warnings are shown and explained in the README.
+lintian --fail-on error --display-info "$deb"
+
+echo "== unpacked"
+dpkg -x "$deb" "$work/root"
+chmod 755 "$work" "$work/root"
+grep -qx 'KERNEL=="uinput", SUBSYSTEM=="misc", TAG+="uaccess", OPTIONS+="static_node=uinput"' \
+  "$work/root/usr/lib/udev/rules.d/70-zorvan-uinput.rules" || fail "udev rule"
+grep -qx uinput "$work/root/usr/lib/modules-load.d/zorvan.conf" || fail "modules-load.d entry"
+desktop-file-validate "$work/root/usr/share/applications/org.zorvan.Zorvan.desktop"
+python3 - "$work/root/usr/share/metainfo/org.zorvan.Zorvan.metainfo.xml" <<'PY'
+import sys, xml.etree.ElementTree as ET
+c = ET.parse(sys.argv[1]).getroot()
+assert c.findtext("id") == "org.zorvan.Zorvan", "metainfo id"
+assert c.findtext("launchable") == "org.zorvan.Zorvan.desktop", "metainfo launchable"
+PY
+
+# The unprivileged user: nobody where this runs as root (CI), else the caller. Its executable
+# folder must be read-only for it, as /usr/bin is.
+chmod a-w "$work/root/usr/bin"
+home="$work/home"
+mkdir -p "$home"
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+  chown nobody "$home"
+  as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
+fi
+exe="$work/root/usr/bin/zorvan"
+run() { "${as_user[@]}" env -u XDG_CONFIG_HOME HOME="$home" QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-}" "$@"; }
+
+echo "== man page and --help"
+run env QT_QPA_PLATFORM=offscreen "$exe" --help > "$work/help" 2>/dev/null
+zcat "$work/root/usr/share/man/man1/zorvan.1.gz" | sed 's/\\-/-/g; s/\\f[BIR]//g' > "$work/man"
+for option in $(grep -oE -- '--[a-z][a-z-]*' "$work/help" | sort -u); do
+  grep -q -- "$option" "$work/man" || fail "the man page does not describe $option"
+done
+version="$(run env QT_QPA_PLATFORM=offscreen "$exe" --version 2>/dev/null)"
+[ "$version" = "zorvan $(dpkg-deb -f "$deb" Version | cut -d- -f1)" ] || fail "--version says '$version'"
+grep -q "zorvan ${version#zorvan }" "$work/man" || fail "the man page's version is not $version"
+
+# One run of the window: starts it, clicks "Save Settings" and closes it again.
+save_once() {
+  # A window left open (a failed save asks before closing) fails the run instead of hanging it.
+  run timeout 90 xvfb-run -a -s "-screen 0 800x700x24" bash -c '
+    set -euo pipefail
+    "$0" "$@" & pid=$!
+    "'"$root"'/scripts/xwindow.py" wait Zorvan 30
+    sleep 1
+    # Save Settings: right of the general settings, the bottom box of the window.
+    "'"$root"'/scripts/xwindow.py" click Zorvan 402 -27
+    sleep 1
+    "'"$root"'/scripts/xwindow.py" close Zorvan
+    wait $pid
+  ' "$exe" "$@"
+}
+
+echo "== a Save without --settings"
+save_once
+config="$home/.config/zorvan/zorvan.ini"
+[ -f "$config" ] || fail "no $config after a Save"
+grep -q '^Ver=1' "$config" || fail "$config is no settings file"
+[ "$(ls -A "$work/root/usr/bin")" = zorvan ] || fail "something was written beside the executable"
+
+echo "== a Save with --settings"
+rm -rf "$home/.config"
+given="$home/given.ini"
+printf '[Main]\nPollInterval=17\n' > "$given"
+[ "$(id -u)" -ne 0 ] || chown nobody "$given"
+save_once --settings "$given"
+grep -q '^Ver=1' "$given" || fail "--settings file not written"
+grep -q '^PollInterval=17' "$given" || fail "--settings file not read (PollInterval lost)"
+[ ! -e "$home/.config" ] || fail "a Save with --settings still wrote to ~/.config"
+echo "package test passed"

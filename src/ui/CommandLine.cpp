@@ -1,0 +1,66 @@
+#include "CommandLine.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace zorvan {
+
+CommandLine ParseCommandLine(const QStringList& arguments) {
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral(
+      "Merges several game controllers into one virtual joystick.\n\n"
+      "The settings file is the executable's path with its extension replaced by .ini where "
+      "that folder is writable, otherwise $XDG_CONFIG_HOME/zorvan/zorvan.ini (by default "
+      "~/.config/zorvan/zorvan.ini).\n\n"
+      "Qt's own options, such as -platform or -style, are accepted too."));
+  // Not addHelpOption(): its --help-all needs process(), which would exit on its own.
+  const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                QStringLiteral("Show this help and end."));
+  parser.addOption(help);
+  const QCommandLineOption version = parser.addVersionOption();
+  const QCommandLineOption settings(QStringLiteral("settings"),
+                                    QStringLiteral("Read and write the settings in <file> instead."),
+                                    QStringLiteral("file"));
+  const QCommandLineOption minimized(
+      QStringLiteral("minimized"),
+      QStringLiteral("Start with the window minimized, or hidden in the system tray where the "
+                     "desktop has one."));
+  parser.addOption(settings);
+  parser.addOption(minimized);
+
+  CommandLine result;
+  if (!parser.parse(arguments)) {
+    result.outcome = CommandLine::Error;
+    result.text = parser.errorText() + QStringLiteral("\nTry --help.");
+    return result;
+  }
+  if (!parser.positionalArguments().isEmpty()) {
+    result.outcome = CommandLine::Error;
+    result.text = QStringLiteral("Unexpected argument: ") + parser.positionalArguments().first() +
+                  QStringLiteral("\nTry --help.");
+    return result;
+  }
+  if (parser.isSet(help)) {
+    result.outcome = CommandLine::ShowHelp;
+    // The usage line names the program, not the folder it was started from.
+    result.text = parser.helpText();
+    // (Qt takes the name from the application's own arguments.)
+    const QString started = QCoreApplication::arguments().value(0);
+    if (!arguments.isEmpty() && !started.isEmpty())
+      result.text.replace(QStringLiteral("Usage: ") + started,
+                          QStringLiteral("Usage: ") + QFileInfo(arguments.first()).fileName());
+    return result;
+  }
+  if (parser.isSet(version)) {
+    result.outcome = CommandLine::ShowVersion;
+    result.text = QCoreApplication::applicationName() + QLatin1Char(' ') +
+                  QCoreApplication::applicationVersion() + QLatin1Char('\n');
+    return result;
+  }
+  result.settingsFile = parser.value(settings);
+  result.minimized = parser.isSet(minimized);
+  return result;
+}
+
+} // namespace zorvan

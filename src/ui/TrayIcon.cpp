@@ -1,0 +1,68 @@
+#include "TrayIcon.h"
+
+#include "TfmMain.h"
+#include "ui_TfmMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+
+namespace zorvan {
+
+TrayIcon::TrayIcon(TfmMain& window)
+    : window_(window), icon_(QIcon::fromTheme(QStringLiteral("zorvan"), window.windowIcon())),
+      relay_(menu_.addAction(QStringLiteral("Relay on"))),
+      showHide_(menu_.addAction(QString())), quit_(nullptr) {
+  menu_.addSeparator();
+  quit_ = menu_.addAction(QStringLiteral("Quit"));
+  relay_->setCheckable(true);
+  // The Active button's own click, with its guard and its timer restart.
+  connect(relay_, &QAction::triggered, this, [this] {
+    window_.Controls().pbActive->click();
+    ShowActive(window_.FActive); // a failed click leaves the state as it was
+  });
+  connect(showHide_, &QAction::triggered, this, [this] { ToggleWindow(); });
+  // Closing is what ends the program, with its question about unsaved changes; a hidden
+  // window does not end it by closing, hence the explicit quit once it has agreed.
+  connect(quit_, &QAction::triggered, this, [this] {
+    if (window_.close()) QApplication::quit();
+  });
+  connect(&window_, &TfmMain::ActiveChanged, this, [this](bool active) { ShowActive(active); });
+  connect(&icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    if (reason == QSystemTrayIcon::Trigger) ToggleWindow();
+  });
+  window_.installEventFilter(this);
+  icon_.setContextMenu(&menu_);
+  ShowActive(window_.FActive);
+  ShowVisibility();
+}
+
+bool TrayIcon::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == &window_ && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+    ShowVisibility();
+  return QObject::eventFilter(watched, event);
+}
+
+void TrayIcon::ShowActive(bool active) {
+  relay_->setChecked(active);
+  QString tip = active ? QStringLiteral("Zorvan: relay on") : QStringLiteral("Zorvan: relay off");
+  const QString file = window_.SettingsFileInUse();
+  if (!file.isEmpty()) tip += QStringLiteral("\nSettings file: ") + file;
+  icon_.setToolTip(tip);
+}
+
+void TrayIcon::ShowVisibility() {
+  showHide_->setText(window_.isVisible() ? QStringLiteral("Hide window") : QStringLiteral("Show window"));
+}
+
+void TrayIcon::ToggleWindow() {
+  if (window_.isVisible() && !window_.isMinimized()) {
+    window_.hide();
+    return;
+  }
+  window_.showNormal();
+  window_.raise();
+  window_.activateWindow();
+}
+
+} // namespace zorvan
