@@ -1,6 +1,12 @@
 // The real window, shown offscreen, over the demo joysticks with all eight rows mapped and the
 // relay on: the cost of one whole tick, and the tick rate and process CPU use that the
-// timer achieves at poll intervals of 5 ms and 1 ms.
+// timer achieves at poll intervals of 5 ms and 1 ms, with the window shown, minimized and
+// hidden.
+//
+// The machine is shared, so every figure comes with a baseline from the same run: beside a
+// tick's cost the time of a fixed piece of arithmetic, beside a timer run the same timer with
+// nothing behind it, and a plain sleeping loop that wakes as often (the machine's own cost of a
+// wake-up, under whatever load it carries), each run for as long just before.
 #include "PlatformFactory.h"
 #include "TfmMain.h"
 
@@ -12,7 +18,9 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -62,39 +70,128 @@ struct Setup {
   }
 };
 
+// A fixed amount of work whose time moves only with the machine's load.
+uint64_t ReferenceWork() {
+  uint64_t x = 0x9E3779B97F4A7C15u;
+  for (int i = 0; i < 20000; ++i) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    benchmark::DoNotOptimize(x);
+  }
+  return x;
+}
+
 void BM_WholeTick(benchmark::State& state) {
   Setup setup(5);
   if (!setup.window) return state.SkipWithError("no demo joystick: set ZORVAN_DEMO_JOYSTICKS=1");
   setup.window->Timer1.stop();
-  for (auto _ : state) setup.window->Timer1Timer(nullptr);
+  // Ticks come with the event loop's turns in between, as in the program, so that the
+  // paints they cause are part of the cost.
+  int64_t ticks = 0;
+  int64_t referenceNs = 0;
+  int64_t references = 0;
+  for (auto _ : state) {
+    setup.window->Timer1Timer(nullptr);
+    QCoreApplication::processEvents();
+    if (++ticks % 64 == 0) {
+      state.PauseTiming();
+      QElapsedTimer reference;
+      reference.start();
+      benchmark::DoNotOptimize(ReferenceWork());
+      referenceNs += reference.nsecsElapsed();
+      ++references;
+      state.ResumeTiming();
+    }
+  }
   state.counters["joysticks"] = static_cast<double>(setup.present.size());
+  if (references > 0)
+    state.counters["baseline_us"] = static_cast<double>(referenceNs) / static_cast<double>(references) / 1e3;
 }
 BENCHMARK(BM_WholeTick)->Unit(benchmark::kMicrosecond);
 
+struct LoopRun {
+  double ticksPerSecond = 0;
+  double cpuPercent = 0;
+};
+
+// Serves the event loop for a while, as the program does, counting timeouts of timer.
+LoopRun RunLoop(QTimer& timer, int milliseconds) {
+  int64_t ticks = 0;
+  const QMetaObject::Connection counting = QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+  QElapsedTimer wall;
+  const double cpuBefore = ProcessCpuSeconds();
+  wall.start();
+  QEventLoop loop;
+  QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+  loop.exec();
+  const double seconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
+  const double cpu = ProcessCpuSeconds() - cpuBefore;
+  QObject::disconnect(counting);
+  return {static_cast<double>(ticks) / seconds, 100.0 * cpu / seconds};
+}
+
+// Sleeps to absolute deadlines every interval, without any toolkit.
+double SleepLoopCpuPercent(int intervalMs, int milliseconds) {
+  const double cpuBefore = ProcessCpuSeconds();
+  timespec next{};
+  clock_gettime(CLOCK_MONOTONIC, &next);
+  for (int i = 0; i < milliseconds / intervalMs; ++i) {
+    next.tv_nsec += static_cast<long>(intervalMs) * 1000000L;
+    while (next.tv_nsec >= 1000000000L) {
+      next.tv_nsec -= 1000000000L;
+      ++next.tv_sec;
+    }
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr) == EINTR) {
+    }
+  }
+  return 100.0 * (ProcessCpuSeconds() - cpuBefore) / (milliseconds / 1000.0);
+}
+
+enum class Shown : int64_t { Normal = 0, Minimized = 1, Hidden = 2 };
+
 void BM_TimerRun(benchmark::State& state) {
   const int pollMs = static_cast<int>(state.range(0));
+  const auto shown = static_cast<Shown>(state.range(1));
+  constexpr int kRunMs = 3000;
   Setup setup(pollMs);
   if (!setup.window) return state.SkipWithError("no demo joystick: set ZORVAN_DEMO_JOYSTICKS=1");
-  int64_t ticks = 0;
-  QObject::connect(&setup.window->Timer1, &QTimer::timeout, [&ticks] { ++ticks; });
-  double seconds = 0, cpu = 0;
+  if (shown == Shown::Minimized) setup.window->showMinimized();
+  if (shown == Shown::Hidden) setup.window->hide();
+  LoopRun program, bare;
+  double sleeping = 0;
   for (auto _ : state) {
-    ticks = 0;
-    QElapsedTimer wall;
-    const double cpuBefore = ProcessCpuSeconds();
-    wall.start();
-    // The program's own kind of loop, so the timer is served as in the program.
-    QEventLoop loop;
-    QTimer::singleShot(3000, &loop, &QEventLoop::quit);
-    loop.exec();
-    seconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
-    cpu = ProcessCpuSeconds() - cpuBefore;
+    setup.window->Timer1.stop();
+    sleeping = SleepLoopCpuPercent(pollMs, kRunMs);
+    // The baseline: a timer of the same kind and interval with nothing behind it.
+    setup.window->Timer1.stop();
+    QTimer empty;
+    empty.setTimerType(Qt::PreciseTimer);
+    empty.setInterval(pollMs);
+    empty.start();
+    bare = RunLoop(empty, kRunMs);
+    empty.stop();
+    setup.window->Timer1.start();
+    program = RunLoop(setup.window->Timer1, kRunMs);
   }
-  state.counters["ticks_per_s"] = static_cast<double>(ticks) / seconds;
-  state.counters["target_per_s"] = 1000.0 / pollMs;
-  state.counters["process_cpu_pct"] = 100.0 * cpu / seconds;
+  const double target = 1000.0 / pollMs;
+  state.counters["rate_pct"] = 100.0 * program.ticksPerSecond / target;
+  state.counters["bare_rate_pct"] = 100.0 * bare.ticksPerSecond / target;
+  state.counters["cpu_pct"] = program.cpuPercent;
+  state.counters["bare_cpu_pct"] = bare.cpuPercent;
+  state.counters["sleep_cpu_pct"] = sleeping;
 }
-BENCHMARK(BM_TimerRun)->Arg(5)->Arg(1)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+// Arguments: poll interval in ms; 0 shown, 1 minimized, 2 hidden.
+BENCHMARK(BM_TimerRun)
+    ->ArgNames({"poll_ms", "window"})
+    ->Args({5, 0})
+    ->Args({5, 1})
+    ->Args({5, 2})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
 
 } // namespace
 

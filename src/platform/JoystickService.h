@@ -86,6 +86,13 @@ public:
   // Lets the id of a remembered device that is absent go; false (and nothing changes) when
   // the device is present or the id names none. No other id moves.
   virtual bool Forget(int32_t /*id*/) { return false; }
+
+  // A tick brackets its queries: from BeginTick to EndTick every query answers from one
+  // reading of the devices taken at BeginTick, so that a tick costs one device update, not
+  // one per query. Outside a tick every query reads the devices afresh. A backend whose
+  // queries are cheap and fresh anyway ignores both.
+  virtual void BeginTick() {}
+  virtual void EndTick() {}
 };
 
 } // namespace zorvan

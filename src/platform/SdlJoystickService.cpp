@@ -280,10 +280,18 @@ void SdlJoystickService::Refresh() {
 uint32_t SdlJoystickService::Lookup(int32_t id, SDL_Joystick*& joystick) {
   if (!initialised_) return MMSYSERR_NODRIVER;
   if (id < 0 || id >= kSlotCount) return JOYERR_PARMS;
-  Refresh();
+  if (!inTick_) Refresh();
   joystick = slots_[static_cast<size_t>(id)].joystick;
   return joystick != nullptr ? JOYERR_NOERROR : JOYERR_UNPLUGGED;
 }
+
+void SdlJoystickService::BeginTick() {
+  if (!initialised_) return;
+  Refresh();
+  inTick_ = true;
+}
+
+void SdlJoystickService::EndTick() { inTick_ = false; }
 
 uint32_t SdlJoystickService::DeviceCount() { return initialised_ ? kSlotCount : 0; }
 

@@ -32,6 +32,9 @@ public:
   uint32_t DeviceCount() override;
   uint32_t GetPos(int32_t id, uint32_t flags, JoyPos& out) override;
   uint32_t GetCaps(int32_t id, JoyCaps& out) override;
+  // One SDL_JoystickUpdate (and plug detection) at the start of a tick serves its queries.
+  void BeginTick() override;
+  void EndTick() override;
   JoyIdentity Identity(int32_t id) override;
   void Remember(const JoyTable& table) override;
   bool Forget(int32_t id) override;
@@ -72,6 +75,7 @@ private:
   uint32_t Lookup(int32_t id, _SDL_Joystick*& joystick);
 
   bool initialised_ = false;
+  bool inTick_ = false;
   UnitReader unitReader_;
   std::array<Slot, kSlotCount> slots_{};
   // Devices that found no slot, not opened again until a slot is let go.

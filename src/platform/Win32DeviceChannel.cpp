@@ -48,7 +48,6 @@ bool Win32DeviceChannel::IoControl(DeviceHandle h, uint32_t code, const void* in
 bool Win32DeviceChannel::Close(DeviceHandle h) {
   if (h == kInvalidDeviceHandle) return false;
   const BOOL ok = CloseHandle(reinterpret_cast<HANDLE>(h));
-  (void)GetLastError();
   return ok != FALSE;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Exception.h"
 
+#include <QEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -72,6 +73,11 @@ int TGauge::FilledWidth(int width) const noexcept {
   return static_cast<int>((static_cast<int64_t>(progress_) - min_) * width / span);
 }
 
+void TGauge::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::FontChange) shownPercent_ = -1; // lay the text out anew
+}
+
 void TGauge::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const QRect outer = rect();
@@ -83,12 +89,21 @@ void TGauge::paintEvent(QPaintEvent*) {
   p.fillRect(bar, Qt::black);
 
   // The text is black over the empty part and white over the bar.
-  const QString text = QString::asprintf("%d%%", PercentDone());
+  const int percent = PercentDone();
+  if (percent != shownPercent_) {
+    percentText_.setText(QString::asprintf("%d%%", percent));
+    percentText_.setTextFormat(Qt::PlainText);
+    percentText_.prepare(QTransform(), font());
+    shownPercent_ = percent;
+  }
+  const QSizeF size = percentText_.size();
+  const QPointF at(inner.left() + (inner.width() - size.width()) / 2.0,
+                   inner.top() + (inner.height() - size.height()) / 2.0);
   p.setPen(Qt::black);
-  p.drawText(inner, Qt::AlignCenter, text);
+  p.drawStaticText(at, percentText_);
   p.setClipRect(bar);
   p.setPen(Qt::white);
-  p.drawText(inner, Qt::AlignCenter, text);
+  p.drawStaticText(at, percentText_);
 }
 
 } // namespace zorvan

@@ -1,6 +1,7 @@
 #pragma once
 // A horizontal bar gauge: fills the share of its width that Progress covers within
 // MinValue..MaxValue and writes that share as a whole percentage.
+#include <QStaticText>
 #include <QWidget>
 
 #include <cstdint>
@@ -35,6 +36,7 @@ public:
 
 protected:
   void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
 private:
   int FilledWidth(int width) const noexcept;
@@ -42,6 +44,10 @@ private:
   int32_t min_ = 0;
   int32_t max_ = 100;
   int32_t progress_ = 0;
+  // The percentage as last laid out: a repaint for a longer bar with the same percentage
+  // draws the text without shaping it again.
+  int shownPercent_ = -1;
+  QStaticText percentText_;
 };
 
 } // namespace zorvan

@@ -62,8 +62,8 @@ TfmMain::TfmMain(Platform& platform, ErrorPresenter* presenter, QWidget* parent)
       ownPresenter_(presenter ? nullptr : std::make_unique<MessageBoxPresenter>(this)),
       report_(ApplicationTitle(platform.executablePath), presenter ? *presenter : *ownPresenter_),
       send_([this] { SendState(); }),
-      // About the display's rate: the status follows every tick, the eye does not.
-      paintPacer_(*this, std::chrono::milliseconds(16)) {
+      // The status follows every tick, the eye does not.
+      paintPacer_(*this, kDisplayFrame) {
   // The window was laid out for a narrow 8-point face; where that face is missing, the
   // nearest narrow ones keep the captions within their places.
   QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
@@ -71,6 +71,18 @@ TfmMain::TfmMain(Platform& platform, ErrorPresenter* presenter, QWidget* parent)
                               QStringLiteral("Liberation Sans Narrow"),
                               QStringLiteral("DejaVu Sans Condensed")});
   ui_->setupUi(this);
+  // The live labels change many times a second: opaque, so that the box beneath them is not
+  // drawn again (with its title laid out anew) for each; of fixed size, so that a new number
+  // asks for no layout.
+  for (QLabel* label : {ui_->lbXPos, ui_->lbYPos, ui_->lbZPos, ui_->lbRPos, ui_->lbUPos, ui_->lbVPos}) {
+    label->setAutoFillBackground(true);
+    label->setFixedSize(label->size());
+  }
+  for (int row = 0; row < kRows; ++row)
+    if (auto* on = Row<QCheckBox>(rkOn, row)) on->setAutoFillBackground(true);
+  paintPacer_.SetBeforePaint([this] {
+    if (!DisplayHeld()) ShowHeldDisplay();
+  });
   title_ = windowTitle();
   Timer1.setTimerType(Qt::PreciseTimer);
   Timer1.setInterval(100);
@@ -315,15 +327,10 @@ void TfmMain::pbActiveClick(QObject*) {
   emit ActiveChanged(FActive);
 }
 
-void TfmMain::MemberOff(int row) {
-  if (row < 0 || row >= kRows) return;
-  if (auto* on = Row<QCheckBox>(rkOn, row)) on->setChecked(false);
-}
+// A press can cycle a group many times between two frames; the row shows its last notice.
+void TfmMain::MemberOff(int row) { held_.SetRowOn(row, false); }
 
-void TfmMain::MemberOn(int row) {
-  if (row < 0 || row >= kRows) return;
-  if (auto* on = Row<QCheckBox>(rkOn, row)) on->setChecked(true);
-}
+void TfmMain::MemberOn(int row) { held_.SetRowOn(row, true); }
 
 void TfmMain::cbJoyListSourceChange(QObject*) {
   const int id = ui_->cbJoyListSource->currentIndex();
@@ -361,6 +368,8 @@ void TfmMain::ShowSourceCaps() {
   ui_->lbProdID->setText(QString::number(caps.Product()));
   ui_->lbAxisCount->setText(QString::number(caps.AxesCount()));
   ui_->lbButtonCount->setText(QString::number(caps.ButtonCount()));
+  // The new ranges may have moved the bars; the next frame sets every position again.
+  held_.ForgetShown();
 }
 
 void TfmMain::ShowRememberedName(int id, bool present) {
@@ -389,27 +398,49 @@ void TfmMain::StatusPhase() {
   ShowRememberedName(id, present);
   if (!present) return;
   if (id != Joystick1.Controller()) Joystick1.SetController(id);
-  struct AxisShow {
-    QLabel* label;
-    TGauge* gauge;
-    int32_t (TJoystick::*position)();
-  };
-  const std::array<AxisShow, 6> axes = {{
-      {ui_->lbXPos, ui_->GaugeX, &TJoystick::PositionX},
-      {ui_->lbYPos, ui_->GaugeY, &TJoystick::PositionY},
-      {ui_->lbZPos, ui_->GaugeZ, &TJoystick::PositionZ},
-      {ui_->lbRPos, ui_->GaugeR, &TJoystick::PositionR},
-      {ui_->lbUPos, ui_->GaugeU, &TJoystick::PositionU},
-      {ui_->lbVPos, ui_->GaugeV, &TJoystick::PositionV},
-  }};
-  for (const AxisShow& axis : axes) {
-    axis.label->setText(QString::number((Joystick1.*axis.position)()));
-    axis.gauge->SetProgress((Joystick1.*axis.position)());
+  using Position = int32_t (TJoystick::*)();
+  static constexpr std::array<Position, HeldDisplay::kAxes> kPositions = {
+      &TJoystick::PositionX, &TJoystick::PositionY, &TJoystick::PositionZ,
+      &TJoystick::PositionR, &TJoystick::PositionU, &TJoystick::PositionV};
+  HeldDisplay::Axes readings{};
+  for (size_t a = 0; a < kPositions.size(); ++a) {
+    readings[a].label = (Joystick1.*kPositions[a])();
+    readings[a].gauge = (Joystick1.*kPositions[a])();
   }
+  held_.SetAxes(readings);
+}
+
+// A minimized or hidden window keeps what it gathers until it is seen again. One never shown
+// yet (while it starts) takes values at once: nothing of it is laid out or painted either.
+bool TfmMain::DisplayHeld() const { return isMinimized() || (centred_ && !isVisible()); }
+
+void TfmMain::ShowHeldDisplay() {
+  if (!held_.Pending()) return;
+  const std::array<QLabel*, HeldDisplay::kAxes> labels = {ui_->lbXPos, ui_->lbYPos, ui_->lbZPos,
+                                                          ui_->lbRPos, ui_->lbUPos, ui_->lbVPos};
+  const std::array<TGauge*, HeldDisplay::kAxes> gauges = {ui_->GaugeX, ui_->GaugeY, ui_->GaugeZ,
+                                                          ui_->GaugeR, ui_->GaugeU, ui_->GaugeV};
+  held_.TakeFrame(
+      [&](int axis, const HeldDisplay::AxisReading& reading) {
+        labels[static_cast<size_t>(axis)]->setText(QString::number(reading.label));
+        gauges[static_cast<size_t>(axis)]->SetProgress(reading.gauge);
+      },
+      [this](int row, bool on) {
+        if (auto* box = Row<QCheckBox>(rkOn, row)) box->setChecked(on);
+      });
 }
 
 void TfmMain::Timer1Timer(QObject*) {
+  // All queries of the tick answer from one reading of the devices, also when it fails.
+  struct TickReading {
+    JoystickService& service;
+    explicit TickReading(JoystickService& s) : service(s) { service.BeginTick(); }
+    ~TickReading() { service.EndTick(); }
+    TickReading(const TickReading&) = delete;
+    TickReading& operator=(const TickReading&) = delete;
+  };
   try {
+    const TickReading reading(platform_.joysticks);
     StatusPhase();
     LearningPhase();
     ButtonLearningPhase();
@@ -427,6 +458,7 @@ void TfmMain::Timer1Timer(QObject*) {
   } catch (...) {
     report_.TickFailed("Unexpected failure");
   }
+  if (!DisplayHeld() && held_.Pending() && paintPacer_.FrameDue()) ShowHeldDisplay();
   ShowHeldButtons();
   paintPacer_.PaintIfDue();
 }
@@ -475,6 +507,7 @@ void TfmMain::pbClearClick(QObject* Sender) {
   Row<QLabel>(rkSwitch, row)->clear();
   Row<QAbstractButton>(rkScan, row)->setText(QStringLiteral("Scan"));
   FScanning = false;
+  held_.ForgetRow(row);
   RowsEdited();
 }
 
@@ -509,6 +542,7 @@ void TfmMain::LearningPhase() {
   auto* on = Row<QCheckBox>(rkOn, FScanRow);
   on->setChecked(false);
   on->setEnabled(false);
+  held_.ForgetRow(FScanRow);
   FScanning = false;
   RowsEdited();
 }
@@ -669,8 +703,14 @@ void TfmMain::SetIndicationStepText(const std::string& text) {
 }
 std::string TfmMain::IndicationStepText() { return ui_->eIndicationStep->text().toStdString(); }
 
+void TfmMain::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange && !DisplayHeld()) ShowHeldDisplay();
+}
+
 void TfmMain::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  ShowHeldDisplay();
   if (centred_) return;
   centred_ = true;
   // The controls have fixed places: a smaller window would hide rows and overlap the groups.

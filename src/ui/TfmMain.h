@@ -2,6 +2,7 @@
 // The main window: the status area, the eight mapping rows, the general settings, and the
 // tick that shows the chosen joystick, completes button learning and runs the relay.
 #include "ErrorReport.h"
+#include "HeldDisplay.h"
 #include "MappingRows.h"
 #include "PaintPacer.h"
 #include "Platform.h"
@@ -120,6 +121,8 @@ public:
   QTimer ProgramTimer;
 
   Ui::TfmMain& Controls() noexcept { return *ui_; }
+  // The clock that paces the display (tests pass their own).
+  void SetPaceClock(PaceClock clock) { paintPacer_.SetClock(std::move(clock)); }
   // The settings file's path once it is known (after start-up, unless finding it failed).
   QString SettingsFileInUse() const;
   TfmButtons& ButtonPage() noexcept { return *buttons_; }
@@ -155,6 +158,7 @@ signals:
 
 protected:
   void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -180,6 +184,9 @@ private:
   template <class T> T* Row(int kind, int row) const;
   void BindHandlers();
   void StatusPhase();
+  // Hands what the ticks gathered for the display to the widgets.
+  void ShowHeldDisplay();
+  bool DisplayHeld() const;
   // The remembered name of the chosen joystick while it is absent, and whether it can be
   // forgotten; redrawn only when the choice or its presence changes.
   void ShowRememberedName(int id, bool present);
@@ -233,6 +240,7 @@ private:
   int shownId_ = -2; // the choice ShowRememberedName last drew, -2 for none
   bool shownPresent_ = false;
   PaintPacer paintPacer_;
+  HeldDisplay held_;
   TfmButtons* buttons_ = nullptr; // a window of its own, owned as a child
   QString title_;              // the window's own title, without the unsaved mark
   SavedContent saved_;         // as last loaded or saved

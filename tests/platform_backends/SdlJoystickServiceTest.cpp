@@ -25,6 +25,7 @@ struct StickDesc {
   int hats = 0;
   uint16_t vendor = 0x1234;
   uint16_t product = 0x5678;
+  int* updates = nullptr; // counts SDL's updates of the device
 };
 
 // Attaches and detaches SDL virtual joysticks; holds SDL's joystick subsystem for the test so
@@ -53,6 +54,10 @@ protected:
     desc.vendor_id = stick.vendor;
     desc.product_id = stick.product;
     desc.name = stick.name.c_str();
+    desc.userdata = stick.updates;
+    desc.Update = [](void* counter) {
+      if (counter != nullptr) ++*static_cast<int*>(counter);
+    };
     const int index = SDL_JoystickAttachVirtualEx(&desc);
     EXPECT_GE(index, 0) << SDL_GetError();
     const SDL_JoystickID instance = SDL_JoystickGetDeviceInstanceID(index);
@@ -215,6 +220,41 @@ TEST_F(SdlServiceTest, PositionsAreFreshAndShiftedToTheServiceRange) {
     EXPECT_EQ(joy.PositionU(), 0);
     EXPECT_EQ(joy.PositionV(), 0);
   }
+}
+
+TEST_F(SdlServiceTest, ATickReadsTheDevicesOnceAndAnswersFromThatReading) {
+  int updates = 0;
+  const SDL_JoystickID stick = Attach({.name = "Pad", .updates = &updates});
+  SdlJoystickService& service = StartService();
+  SetAxis(stick, 0, 1000);
+  updates = 0;
+  service.BeginTick();
+  EXPECT_EQ(updates, 1);
+  SetAxis(stick, 0, 2000); // moves while the tick runs
+  JoyPos pos;
+  JoyCaps caps;
+  for (int query = 0; query < 20; ++query) {
+    ASSERT_EQ(service.GetPos(0, JOY_RETURNX | JOY_RETURNBUTTONS, pos), 0u);
+    EXPECT_EQ(pos.x, 1000u + 32768u) << "as the tick found it";
+    ASSERT_EQ(service.GetCaps(0, caps), 0u);
+  }
+  EXPECT_EQ(updates, 1) << "one device update serves the whole tick";
+  service.EndTick();
+
+  // Outside a tick every query reads afresh.
+  ASSERT_EQ(service.GetPos(0, JOY_RETURNX, pos), 0u);
+  EXPECT_EQ(pos.x, 2000u + 32768u);
+  EXPECT_EQ(updates, 2);
+
+  // Unplugging between two ticks is seen by the next one, and the slot comes back with it.
+  Detach(stick);
+  service.BeginTick();
+  EXPECT_EQ(service.GetPos(0, JOY_RETURNX, pos), JOYERR_UNPLUGGED);
+  service.EndTick();
+  Attach({.name = "Pad"});
+  service.BeginTick();
+  EXPECT_EQ(service.GetPos(0, JOY_RETURNX, pos), 0u);
+  service.EndTick();
 }
 
 TEST_F(SdlServiceTest, ButtonMaskCoversTheFirst32Buttons) {

@@ -183,6 +183,7 @@ TEST(TextFormats, TwoDigitIds) {
   }
   try {
     ReadTwoCharNumber("Joy");
+    ADD_FAILURE() << "no error";
   } catch (const EConvertError& e) {
     EXPECT_STREQ(e.what(), "'' is not a valid integer value");
   }

@@ -4,6 +4,7 @@ namespace zorvan::test {
 
 void FakeJoystickService::ResetCounts() {
   countCalls = capsQueries = buttonQueries = axisQueries = povQueries = otherPosQueries = 0;
+  ticksBegun = ticksEnded = queriesOutsideTicks = 0;
   queriedIds.clear();
 }
 
@@ -26,6 +27,7 @@ uint32_t FakeJoystickService::DeviceCount() {
 uint32_t FakeJoystickService::GetPos(int32_t id, uint32_t flags, JoyPos& out) {
   if (beforeGetPos) beforeGetPos(id, flags);
   queriedIds.push_back(id);
+  if (!inTick_) ++queriesOutsideTicks;
   if (flags == JOY_RETURNBUTTONS)
     ++buttonQueries;
   else if (flags == JOY_RETURNPOV)
@@ -44,11 +46,22 @@ uint32_t FakeJoystickService::GetPos(int32_t id, uint32_t flags, JoyPos& out) {
 
 uint32_t FakeJoystickService::GetCaps(int32_t id, JoyCaps& out) {
   ++capsQueries;
+  if (!inTick_) ++queriesOutsideTicks;
   if (id < 0 || static_cast<size_t>(id) >= joys.size()) return JOYERR_PARMS;
   const FakeJoy& j = joys[static_cast<size_t>(id)];
   if (j.result != 0) return j.result;
   out = j.caps;
   return 0;
+}
+
+void FakeJoystickService::BeginTick() {
+  ++ticksBegun;
+  inTick_ = true;
+}
+
+void FakeJoystickService::EndTick() {
+  ++ticksEnded;
+  inTick_ = false;
 }
 
 JoyIdentity FakeJoystickService::Identity(int32_t id) {

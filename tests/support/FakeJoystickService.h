@@ -32,6 +32,9 @@ public:
   int povQueries = 0;    // GetPos with only the hat flag
   int otherPosQueries = 0;
   std::vector<int32_t> queriedIds; // id of every GetPos, in order
+  int ticksBegun = 0;
+  int ticksEnded = 0;
+  int queriesOutsideTicks = 0; // GetPos and GetCaps while no tick is open
 
   // Runs before every GetPos (e.g. to unplug a joystick in the middle of a tick).
   std::function<void(int32_t id, uint32_t flags)> beforeGetPos;
@@ -43,6 +46,8 @@ public:
   uint32_t DeviceCount() override;
   uint32_t GetPos(int32_t id, uint32_t flags, JoyPos& out) override;
   uint32_t GetCaps(int32_t id, JoyCaps& out) override;
+  void BeginTick() override;
+  void EndTick() override;
 
   // Remember sets the identities of the ids it names (ids beyond joys are passed over) and
   // keeps the table and how often it was called; Forget clears the
@@ -52,6 +57,9 @@ public:
   bool Forget(int32_t id) override;
   JoyTable remembered;
   int rememberCalls = 0;
+
+private:
+  bool inTick_ = false;
 };
 
 } // namespace zorvan::test

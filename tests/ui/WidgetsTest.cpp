@@ -1,17 +1,20 @@
 // The gauge, the spin edit and the error report on their own.
 #include "ErrorReport.h"
+#include "HeldDisplay.h"
 #include "Exception.h"
 #include "PaintPacer.h"
 #include "TGauge.h"
 #include "TSpinEdit.h"
+#include "TestClock.h"
 
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace zorvan {
 namespace {
@@ -72,6 +75,33 @@ TEST(GaugeTest, PaintsWithoutErrorAtTheExtremes) {
   EXPECT_EQ(image.pixelColor(3, 8), QColor(Qt::black));
 }
 
+// The laid-out percentage is kept between paints: a gauge that showed other values before
+// must look exactly like a new one showing the same value.
+TEST(GaugeTest, AKeptCaptionNeverOutlivesItsValue) {
+  const auto picture = [](TGauge& gauge, int32_t progress) {
+    gauge.SetProgress(progress);
+    return gauge.grab().toImage();
+  };
+  TGauge reused;
+  reused.resize(185, 17);
+  for (const int32_t progress : {50, 75, 75, 3, 100}) {
+    SCOPED_TRACE(progress);
+    const QImage shown = picture(reused, progress);
+    TGauge fresh;
+    fresh.resize(185, 17);
+    EXPECT_EQ(shown, picture(fresh, progress));
+  }
+  const QImage before = picture(reused, 40);
+  QFont bigger = reused.font();
+  bigger.setPointSize(bigger.pointSize() + 4);
+  reused.setFont(bigger);
+  TGauge fresh;
+  fresh.resize(185, 17);
+  fresh.setFont(bigger);
+  EXPECT_EQ(picture(reused, 40), picture(fresh, 40)) << "a new font lays the text out anew";
+  EXPECT_NE(picture(reused, 40), before);
+}
+
 // A child that records how often it was painted and which version it showed last.
 class PaintRecorder : public QWidget {
 public:
@@ -88,37 +118,130 @@ protected:
 };
 
 TEST(PaintPacerTest, GathersUpdatesIntoFewPaintsAndPaintsTheLastOne) {
+  using std::chrono::milliseconds;
+  test::TestClock clock;
   QWidget window;
   window.resize(200, 100);
-  const PaintPacer pacer(window, std::chrono::milliseconds(16));
+  PaintPacer pacer(window, milliseconds(16), clock.Fn());
   auto* child = new PaintRecorder(&window);
   child->setGeometry(10, 10, 50, 20);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  QTest::qWait(50);
+  clock.Advance(milliseconds(50));
+  QCoreApplication::processEvents();
 
+  // A change every millisecond for 320 ms, served as the tick serves it.
   child->paints = 0;
-  QElapsedTimer elapsed;
-  elapsed.start();
-  while (elapsed.elapsed() < 320) {
+  for (int ms = 0; ms < 320; ++ms) {
     ++child->version;
     child->update();
-    QTest::qWait(1);
+    QCoreApplication::processEvents();
+    pacer.PaintIfDue();
+    clock.Advance(milliseconds(1));
   }
-  const int64_t frames = elapsed.elapsed() / 16;
-  // Without the pacer every round of the loop paints.
-  EXPECT_LE(child->paints, frames + 2);
-  // Updates that never stop must not keep the paint away for ever.
-  EXPECT_GE(child->paints, 2);
-  // The change after the last paint is not lost.
-  QTRY_COMPARE_WITH_TIMEOUT(child->paintedVersion, child->version, 1000);
+  // One paint per 16 ms frame; without the pacer every round would paint.
+  EXPECT_GE(child->paints, 320 / 16 - 1);
+  EXPECT_LE(child->paints, 320 / 16 + 1);
+  // The change after the last paint is not lost: the next due moment paints it.
+  EXPECT_NE(child->paintedVersion, child->version);
+  clock.Advance(milliseconds(16));
+  pacer.PaintIfDue();
+  EXPECT_EQ(child->paintedVersion, child->version);
 
   // After a quiet spell a change is painted at the next turn of the loop.
-  QTest::qWait(50);
+  clock.Advance(milliseconds(50));
   ++child->version;
   child->update();
   QCoreApplication::processEvents();
   EXPECT_EQ(child->paintedVersion, child->version);
+}
+
+TEST(PaintPacerTest, ValuesGatheredForTheDisplayJoinTheFrameThatPaints) {
+  using std::chrono::milliseconds;
+  test::TestClock clock;
+  QWidget window;
+  window.resize(200, 100);
+  PaintPacer pacer(window, milliseconds(16), clock.Fn());
+  auto* child = new PaintRecorder(&window);
+  child->setGeometry(10, 10, 50, 20);
+  auto* other = new PaintRecorder(&window);
+  other->setGeometry(100, 10, 50, 20);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  int gathered = 0;
+  pacer.SetBeforePaint([&] {
+    if (gathered == child->version) return;
+    child->version = gathered;
+    child->update();
+  });
+  clock.Advance(milliseconds(50));
+  window.update();
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(pacer.FrameDue()) << "a frame was just painted";
+
+  // Something else asks for a paint while a value waits: the frame shows that value too.
+  ++gathered;
+  other->update();
+  QCoreApplication::processEvents();
+  EXPECT_NE(child->paintedVersion, gathered) << "held: the frame is not due";
+  clock.Advance(milliseconds(16));
+  ++gathered;
+  pacer.PaintIfDue();
+  EXPECT_EQ(child->paintedVersion, gathered);
+}
+
+// What a frame hands over: the axes that differ from the last frame, every row noticed since.
+TEST(HeldDisplayTest, AFrameHandsOverOnlyWhatChanged) {
+  HeldDisplay held;
+  std::vector<std::pair<int, HeldDisplay::AxisReading>> axes;
+  std::vector<std::pair<int, bool>> rows;
+  const auto take = [&] {
+    axes.clear();
+    rows.clear();
+    held.TakeFrame([&](int a, const HeldDisplay::AxisReading& r) { axes.emplace_back(a, r); },
+                   [&](int row, bool on) { rows.emplace_back(row, on); });
+  };
+  EXPECT_FALSE(held.Pending()) << "nothing read yet";
+
+  HeldDisplay::Axes readings{};
+  for (int a = 0; a < HeldDisplay::kAxes; ++a) readings[static_cast<size_t>(a)] = {a, a};
+  held.SetAxes(readings);
+  ASSERT_TRUE(held.Pending());
+  take();
+  EXPECT_EQ(axes.size(), 6u) << "the first frame shows every axis";
+  EXPECT_FALSE(held.Pending());
+
+  // Two ticks in one frame: only the last reading counts, and only where it differs.
+  readings[2] = {50, 51};
+  held.SetAxes(readings);
+  readings[2] = {60, 61};
+  readings[4].gauge = 99;
+  held.SetAxes(readings);
+  take();
+  ASSERT_EQ(axes.size(), 2u);
+  EXPECT_EQ(axes[0].first, 2);
+  EXPECT_EQ(axes[0].second, (HeldDisplay::AxisReading{60, 61}));
+  EXPECT_EQ(axes[1].first, 4);
+
+  held.SetAxes(readings);
+  EXPECT_FALSE(held.Pending()) << "an unchanged reading sets nothing";
+  held.ForgetShown();
+  take();
+  EXPECT_EQ(axes.size(), 6u);
+
+  // Rows: the last notice of each row; one set by other means meanwhile keeps that.
+  held.SetRowOn(3, false);
+  held.SetRowOn(3, true);
+  held.SetRowOn(5, true);
+  held.SetRowOn(1, false);
+  held.ForgetRow(5);
+  held.SetRowOn(8, true);
+  held.SetRowOn(-1, true);
+  take();
+  EXPECT_TRUE(axes.empty());
+  EXPECT_EQ(rows, (std::vector<std::pair<int, bool>>{{1, false}, {3, true}}));
+  take();
+  EXPECT_TRUE(rows.empty()) << "a notice is shown once";
 }
 
 TEST(SpinEditTest, ValueReadsTextOrTheMinimum) {

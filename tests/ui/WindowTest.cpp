@@ -1,9 +1,9 @@
 // The running window: relay switch, live status, learning, Clear, Save and error reports.
 #include "WindowFixture.h"
 #include "ExampleSettings.h"
+#include "TestClock.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTest>
 
 namespace zorvan::test {
@@ -125,29 +125,176 @@ private:
   QLabel* label_;
 };
 
-TEST_F(WindowTest, FastTicksSetEveryValueButPaintAtTheDisplaysRate) {
+// Counts the paints of any widget.
+class Paints : public QObject {
+public:
+  explicit Paints(QWidget* widget) : widget_(widget) { widget->installEventFilter(this); }
+  int count = 0;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == widget_ && event->type() == QEvent::Paint) ++count;
+    return false;
+  }
+
+private:
+  QWidget* widget_;
+};
+
+// A shown window whose display frames follow a test clock.
+class ShownWindowTest : public WindowTest {
+protected:
+  void ShowPaced() {
+    window->Timer1.stop();
+    window->SetPaceClock(clock.Fn());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    Settle();
+  }
+  // Lets every held frame come due and be painted.
+  void Settle() {
+    clock.Advance(std::chrono::milliseconds(50));
+    Tick();
+    QCoreApplication::processEvents();
+  }
+  // One tick a millisecond after the last, with the event loop's turn that follows it.
+  void TickAfterOneMs() {
+    clock.Advance(std::chrono::milliseconds(1));
+    Tick();
+    QCoreApplication::processEvents();
+  }
+  TestClock clock;
+};
+
+TEST_F(ShownWindowTest, FastTicksChangeTheStatusOncePerFrameAndPaintTheLatest) {
   joys.joys[0].caps.xMax = 100000;
   Create();
-  window->Timer1.stop();
-  window->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-  QTest::qWait(50);
+  ShowPaced();
   LabelPaints x(ui().lbXPos);
+  Paints box(ui().GroupBox1);
+  int textChanges = 0;
+  QString lastText = ui().lbXPos->text();
 
-  QElapsedTimer elapsed;
-  elapsed.start();
-  int32_t position = 0;
-  while (elapsed.elapsed() < 320) {
-    joys.joys[0].pos.x = static_cast<uint32_t>(++position);
-    Tick();
-    // Every tick shows its values at once, painted or not.
-    ASSERT_EQ(ui().lbXPos->text(), QString::number(position));
-    ASSERT_EQ(ui().GaugeX->Progress(), position);
-    QTest::qWait(1);
+  for (uint32_t position = 1; position <= 320; ++position) {
+    joys.joys[0].pos.x = position;
+    const int paintsBefore = x.paints;
+    TickAfterOneMs();
+    if (ui().lbXPos->text() != lastText) ++textChanges;
+    lastText = ui().lbXPos->text();
+    // Whatever a frame paints is the reading of the tick just before it.
+    if (x.paints != paintsBefore) {
+      EXPECT_EQ(x.painted, QString::number(position));
+      EXPECT_EQ(ui().GaugeX->Progress(), static_cast<int32_t>(position));
+    }
   }
-  EXPECT_LE(x.paints, elapsed.elapsed() / 16 + 2);
-  EXPECT_GE(x.paints, 2);
-  QTRY_COMPARE_WITH_TIMEOUT(x.painted, QString::number(position), 1000);
+  const int frames = static_cast<int>(320 / kDisplayFrame.count());
+  EXPECT_GE(textChanges, frames - 1);
+  EXPECT_LE(textChanges, frames + 1) << "one change per display frame, not one per tick";
+  EXPECT_LE(x.paints, frames + 1);
+  EXPECT_EQ(box.count, 0) << "the opaque labels and gauges spare the box beneath them";
+  // The last reading is not lost once its frame comes.
+  Settle();
+  EXPECT_EQ(x.painted, "320");
+}
+
+TEST_F(ShownWindowTest, AWindowOutOfSightShowsTheLatestReadingWhenBack) {
+  joys.joys[0].caps.xMax = 100000;
+  struct Way {
+    const char* name;
+    void (QWidget::*away)();
+    void (QWidget::*back)();
+  };
+  const Way ways[] = {{"minimized", &QWidget::showMinimized, &QWidget::showNormal},
+                      {"hidden", &QWidget::hide, &QWidget::show}};
+  uint32_t position = 0;
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    Create();
+    ShowPaced();
+    (window.get()->*way.away)();
+    Settle(); // the platform may still paint the change of state itself
+    const QString before = ui().lbXPos->text();
+    LabelPaints x(ui().lbXPos);
+    for (int tick = 0; tick < 40; ++tick) {
+      joys.joys[0].pos.x = ++position;
+      clock.Advance(std::chrono::milliseconds(5));
+      Tick();
+      QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(x.paints, 0);
+    EXPECT_EQ(ui().lbXPos->text(), before) << "nothing is set while nobody can see it";
+    (window.get()->*way.back)();
+    EXPECT_EQ(ui().lbXPos->text(), QString::number(position));
+    EXPECT_EQ(ui().GaugeX->Progress(), static_cast<int32_t>(position));
+  }
+}
+
+// Two cycles of a group within one frame: the frame shows where the group ended.
+TEST_F(ShownWindowTest, RowNoticesWithinOneFrameShowTheLastState) {
+  WriteSettings("[Main]\nActive=1\n"
+                "[Mapping 0]\n"
+                "0=Joy01,Axs00,Joy02,Axs00,False,False\n"
+                "1=Joy01,Axs00,Joy02,Axs01,False,False\n"
+                "2=Joy01,Axs00,Joy02,Axs02,False,False\n"
+                "[Switches 0]\n"
+                "0=Joy01,Btn02,0,0,1,2\n");
+  Create();
+  ShowPaced();
+  ASSERT_TRUE(OnBox(0)->isChecked());
+  for (const uint32_t buttons : {1u << 2, 0u, 1u << 2}) {
+    joys.joys[1].pos.buttons = buttons;
+    TickAfterOneMs();
+  }
+  // A frame was painted just before: all of it waits for the next one.
+  EXPECT_TRUE(OnBox(0)->isChecked());
+  EXPECT_FALSE(OnBox(1)->isChecked());
+  EXPECT_FALSE(OnBox(2)->isChecked());
+  Settle();
+  EXPECT_FALSE(OnBox(0)->isChecked());
+  EXPECT_FALSE(OnBox(1)->isChecked());
+  EXPECT_TRUE(OnBox(2)->isChecked());
+
+  // A row cleared by hand keeps that, whatever notice was still held for it.
+  joys.joys[1].pos.buttons = 0;
+  TickAfterOneMs();
+  Settle();
+  for (const uint32_t buttons : {1u << 2, 0u, 1u << 2}) {
+    joys.joys[1].pos.buttons = buttons;
+    TickAfterOneMs();
+  }
+  ClearButton(1)->click();
+  Settle();
+  EXPECT_FALSE(OnBox(1)->isChecked());
+  EXPECT_TRUE(OnBox(1)->isEnabled());
+}
+
+TEST_F(WindowTest, EveryQueryOfATickAnswersFromOneReading) {
+  WriteSettings("[Main]\nActive=1\n[Mapping 0]\n0=Joy01,Axs00,Joy02,Axs00,False,True\n");
+  Create();
+  joys.ResetCounts();
+  Tick();
+  EXPECT_EQ(joys.ticksBegun, 1);
+  EXPECT_EQ(joys.ticksEnded, 1);
+  EXPECT_GT(joys.axisQueries, 12);
+  EXPECT_EQ(joys.queriesOutsideTicks, 0);
+
+  // A tick that fails half-way still closes its reading.
+  joys.beforeGetPos = [this](int32_t id, uint32_t) {
+    if (id == 1) joys.Unplug(1);
+  };
+  Tick();
+  ASSERT_EQ(presenter.boxes.size(), 1u);
+  EXPECT_EQ(joys.ticksBegun, 2);
+  EXPECT_EQ(joys.ticksEnded, 2);
+
+  // Outside a tick every query reads afresh.
+  joys.beforeGetPos = nullptr;
+  joys.Present(1);
+  joys.ResetCounts();
+  ui().cbJoyListSource->setCurrentIndex(1);
+  ui().cbJoyListSource->activated(1);
+  EXPECT_EQ(joys.ticksBegun, 0);
+  EXPECT_GT(joys.queriesOutsideTicks, 0);
 }
 
 // Each joystick shown after the previous one: any valid range is applied without error,
