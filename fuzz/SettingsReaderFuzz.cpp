@@ -50,8 +50,10 @@ void CheckUsable(TzrvMapping& m, bool sorted) {
   }
 }
 
-// Ids go through the two-character form: 0..99 come back, negative ones come back as 0.
-int32_t AfterRoundTrip(int32_t id) { return id < 0 ? 0 : id; }
+// Numbers go through the two-character form: 0..99 come back; a negative one is written "-0N",
+// which a joystick id reads back as -1 (no selection) and an axis or button field as 0.
+int32_t AfterRoundTrip(int32_t number) { return number < 0 ? 0 : number; }
+int32_t IdAfterRoundTrip(int32_t id) { return id < 0 ? -1 : id; }
 
 } // namespace
 
@@ -86,16 +88,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int32_t i = 0; i < m.MapCount(); ++i) {
     const TzrvMapRec& a = m.GetMap(i);
     const TzrvMapRec& b = m2.GetMap(i);
-    Check(b.Index == i && b.SourceJoy == AfterRoundTrip(a.SourceJoy) &&
+    Check(b.Index == i && b.SourceJoy == IdAfterRoundTrip(a.SourceJoy) &&
               b.SourceAxis == AfterRoundTrip(a.SourceAxis) &&
-              b.TargetJoy == AfterRoundTrip(a.TargetJoy) && b.TargetAxis == a.TargetAxis &&
+              b.TargetJoy == IdAfterRoundTrip(a.TargetJoy) && b.TargetAxis == a.TargetAxis &&
               b.Invert == a.Invert && b.On == a.On,
           "record round trip");
   }
   for (int32_t i = 0; i < m.SwitchCount(); ++i) {
     const TzrvSwitchRec& a = m.GetSwitch(i);
     const TzrvSwitchRec& b = m2.GetSwitch(i);
-    Check(b.SourceJoy == AfterRoundTrip(a.SourceJoy) && b.Button == AfterRoundTrip(a.Button) &&
+    Check(b.SourceJoy == IdAfterRoundTrip(a.SourceJoy) && b.Button == AfterRoundTrip(a.Button) &&
               b.Reserved == a.Reserved && b.Members == a.Members,
           "group round trip");
   }
