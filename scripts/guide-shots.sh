@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the pictures of the README's user's guide: the program runs on a virtual display with
 # the demo joysticks and an example mapping; the live status, the mapping rows, a row waiting
-# for its switch button and the general settings are saved as docs/guide-*.png.
+# for its switch button, the general settings and the profile strip are saved as docs/guide-*.png.
 # Usage: guide-shots.sh <build dir>
 set -euo pipefail
 build="$(cd "${1:-build}" && pwd)"
@@ -15,7 +15,7 @@ cat > "$work/zorvan.ini" <<'INI'
 [Main]
 Ver=1
 Active=1
-MappingCount=1
+MappingCount=2
 ActiveMapping=0
 PollInterval=10
 SwitchThreshold=5
@@ -29,10 +29,18 @@ IndicationStep=0.2
 4=Joy00,Axs02,Joy02,Axs04,False,False
 [Switches 0]
 0=Joy00,Btn00,0,3,4
+[Profile 0]
+Name=Flight
+Program=flightsim
+[Mapping 1]
+0=Joy01,Axs00,Joy02,Axs00,False,True
+[Profile 1]
+Name=Drive
+Program=racer.exe
 INI
 
 export ZORVAN_DEMO_JOYSTICKS=1 WORK="$work" ROOT="$root"
-xvfb-run -a -s "-screen 0 640x640x24" bash -c '
+xvfb-run -a -s "-screen 0 640x700x24" bash -c '
   set -euo pipefail
   x="$ROOT/scripts/xwindow.py"
   "$WORK/zorvan" & pid=$!
@@ -42,6 +50,8 @@ xvfb-run -a -s "-screen 0 640x640x24" bash -c '
   "$x" shot Zorvan "$WORK/guide-status.png" 0 0 469 177
   "$x" shot Zorvan "$WORK/guide-rows.png" 0 177 469 272
   "$x" shot Zorvan "$WORK/guide-general.png" 0 449 469 91
+  # The profile strip is the window'\''s last 70 pixels.
+  "$x" shot Zorvan "$WORK/guide-profiles.png" 0 -70 469 70
   # Scan on the Dial row, whose Source Joy is not chosen yet: it waits, saying "Press".
   "$x" click Zorvan 414 420
   sleep 1
@@ -53,5 +63,5 @@ xvfb-run -a -s "-screen 0 640x640x24" bash -c '
   exit $rc
 '
 mkdir -p "$root/docs"
-for name in status rows scan general; do cp "$work/guide-$name.png" "$root/docs/guide-$name.png"; done
-echo "Wrote docs/guide-{status,rows,scan,general}.png"
+for name in status rows scan general profiles; do cp "$work/guide-$name.png" "$root/docs/guide-$name.png"; done
+echo "Wrote docs/guide-{status,rows,scan,general,profiles}.png"

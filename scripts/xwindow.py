@@ -42,6 +42,8 @@ def write_png(path, width, height, rows):
 def shot(d, w, path, part=None):
     g = w.get_geometry()
     x, y, width, height = part if part else (0, 0, g.width, g.height)
+    if y < 0:  # counted from the window's bottom edge
+        y += g.height
     image = w.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF)
     data = image.data
     stride = len(data) // height
