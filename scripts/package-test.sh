@@ -84,8 +84,9 @@ save_once() {
     "$0" "$@" & pid=$!
     "'"$root"'/scripts/xwindow.py" wait Zorvan 30
     sleep 1
-    # Save Settings: right of the general settings, the bottom box of the window.
-    "'"$root"'/scripts/xwindow.py" click Zorvan 402 -27
+    # Save Settings: right of the general settings, above the 70-pixel profile strip at the
+    # bottom of the window.
+    "'"$root"'/scripts/xwindow.py" click Zorvan 402 -97
     sleep 1
     "'"$root"'/scripts/xwindow.py" close Zorvan
     wait $pid
