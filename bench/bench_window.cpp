@@ -4,9 +4,10 @@
 // hidden.
 //
 // The machine is shared, so every figure comes with a baseline from the same run: beside a
-// tick's cost the time of a fixed piece of arithmetic, beside a timer run the same timer with
-// nothing behind it, and a plain sleeping loop that wakes as often (the machine's own cost of a
-// wake-up, under whatever load it carries), each run for as long just before.
+// tick's cost the time of a fixed piece of arithmetic; beside a timer run the same tick timer
+// with nothing behind it, Qt's own precise timer with nothing behind it, and a plain sleeping
+// loop that wakes as often (the machine's own cost of a wake-up, under whatever load it
+// carries), each run for as long just before.
 #include "PlatformFactory.h"
 #include "TfmMain.h"
 
@@ -18,6 +19,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -116,9 +118,9 @@ struct LoopRun {
 };
 
 // Serves the event loop for a while, as the program does, counting timeouts of timer.
-LoopRun RunLoop(QTimer& timer, int milliseconds) {
+template <class Timer> LoopRun RunLoop(Timer& timer, int milliseconds) {
   int64_t ticks = 0;
-  const QMetaObject::Connection counting = QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+  const QMetaObject::Connection counting = QObject::connect(&timer, &Timer::timeout, [&ticks] { ++ticks; });
   QElapsedTimer wall;
   const double cpuBefore = ProcessCpuSeconds();
   wall.start();
@@ -150,36 +152,81 @@ double SleepLoopCpuPercent(int intervalMs, int milliseconds) {
 
 enum class Shown : int64_t { Normal = 0, Minimized = 1, Hidden = 2 };
 
+// The median of one measure over the rounds: a burst of the machine's other work moves one
+// round, not the figure.
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
 void BM_TimerRun(benchmark::State& state) {
   const int pollMs = static_cast<int>(state.range(0));
   const auto shown = static_cast<Shown>(state.range(1));
-  constexpr int kRunMs = 3000;
+  // Short rounds in turn, each starting with another of the four, so that a slow minute of
+  // the machine or a place in the order falls on all of them alike.
+  constexpr int kRounds = 5;
+  constexpr int kRunMs = 1500;
   Setup setup(pollMs);
   if (!setup.window) return state.SkipWithError("no demo joystick: set ZORVAN_DEMO_JOYSTICKS=1");
   if (shown == Shown::Minimized) setup.window->showMinimized();
   if (shown == Shown::Hidden) setup.window->hide();
-  LoopRun program, bare;
-  double sleeping = 0;
+  setup.window->Timer1.stop();
+  // The baselines: the program's tick timer with nothing behind it, Qt's own precise timer
+  // (which the tick timer replaces) with nothing behind it, and the sleeping loop.
+  TickTimer empty;
+  empty.setInterval(pollMs);
+  QTimer qtEmpty;
+  qtEmpty.setTimerType(Qt::PreciseTimer);
+  qtEmpty.setInterval(pollMs);
+  std::vector<double> rate, bareRate, qtRate, cpu, bareCpu, qtCpu, sleepCpu;
+  bool kernelTimed = true;
   for (auto _ : state) {
-    setup.window->Timer1.stop();
-    sleeping = SleepLoopCpuPercent(pollMs, kRunMs);
-    // The baseline: a timer of the same kind and interval with nothing behind it.
-    setup.window->Timer1.stop();
-    QTimer empty;
-    empty.setTimerType(Qt::PreciseTimer);
-    empty.setInterval(pollMs);
-    empty.start();
-    bare = RunLoop(empty, kRunMs);
-    empty.stop();
-    setup.window->Timer1.start();
-    program = RunLoop(setup.window->Timer1, kRunMs);
+    for (int round = 0; round < kRounds; ++round) {
+      for (int step = 0; step < 4; ++step) {
+        switch ((round + step) % 4) {
+        case 0:
+          sleepCpu.push_back(SleepLoopCpuPercent(pollMs, kRunMs));
+          break;
+        case 1: {
+          empty.start();
+          const LoopRun run = RunLoop(empty, kRunMs);
+          empty.stop();
+          bareRate.push_back(run.ticksPerSecond);
+          bareCpu.push_back(run.cpuPercent);
+          break;
+        }
+        case 2: {
+          qtEmpty.start();
+          const LoopRun run = RunLoop(qtEmpty, kRunMs);
+          qtEmpty.stop();
+          qtRate.push_back(run.ticksPerSecond);
+          qtCpu.push_back(run.cpuPercent);
+          break;
+        }
+        default: {
+          setup.window->Timer1.start();
+          kernelTimed = kernelTimed && setup.window->Timer1.KernelTimed();
+          const LoopRun run = RunLoop(setup.window->Timer1, kRunMs);
+          setup.window->Timer1.stop();
+          rate.push_back(run.ticksPerSecond);
+          cpu.push_back(run.cpuPercent);
+          break;
+        }
+        }
+      }
+    }
   }
+  if (!kernelTimed) state.SetLabel("ticks from Qt's timer");
   const double target = 1000.0 / pollMs;
-  state.counters["rate_pct"] = 100.0 * program.ticksPerSecond / target;
-  state.counters["bare_rate_pct"] = 100.0 * bare.ticksPerSecond / target;
-  state.counters["cpu_pct"] = program.cpuPercent;
-  state.counters["bare_cpu_pct"] = bare.cpuPercent;
-  state.counters["sleep_cpu_pct"] = sleeping;
+  state.counters["rate_pct"] = 100.0 * Median(rate) / target;
+  state.counters["bare_rate_pct"] = 100.0 * Median(bareRate) / target;
+  state.counters["qt_rate_pct"] = 100.0 * Median(qtRate) / target;
+  state.counters["cpu_pct"] = Median(cpu);
+  state.counters["bare_cpu_pct"] = Median(bareCpu);
+  state.counters["qt_cpu_pct"] = Median(qtCpu);
+  state.counters["sleep_cpu_pct"] = Median(sleepCpu);
+  state.counters["cpu_pct_max"] = *std::max_element(cpu.begin(), cpu.end());
 }
 // Arguments: poll interval in ms; 0 shown, 1 minimized, 2 hidden.
 BENCHMARK(BM_TimerRun)

@@ -84,7 +84,6 @@ TfmMain::TfmMain(Platform& platform, ErrorPresenter* presenter, QWidget* parent)
     if (!DisplayHeld()) ShowHeldDisplay();
   });
   title_ = windowTitle();
-  Timer1.setTimerType(Qt::PreciseTimer);
   Timer1.setInterval(100);
   buttons_ = new TfmButtons(this);
   BuildProfileBar();
@@ -151,7 +150,7 @@ void TfmMain::BindHandlers() {
       connect(button, &QAbstractButton::clicked, this,
               [this, button] { Guarded([this, button] { pbScanClick(button); }); });
   }
-  connect(&Timer1, &QTimer::timeout, this, [this] { Timer1Timer(&Timer1); });
+  connect(&Timer1, &TickTimer::timeout, this, [this] { Timer1Timer(&Timer1); });
 }
 
 QObject* TfmMain::FindRowControl(int kind, int row) const {

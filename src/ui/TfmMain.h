@@ -10,6 +10,7 @@
 #include "SettingsFile.h"
 #include "SettingsLocation.h"
 #include "TJoystick.h"
+#include "TickTimer.h"
 #include "UzrvMapping.h"
 #include "VirtualJoy.h"
 
@@ -150,7 +151,7 @@ public:
   int32_t& FIndicationStepRaw = FDerived.indicationStepRaw;
 
   TJoystick Joystick1;
-  QTimer Timer1;
+  TickTimer Timer1;
 
 signals:
   // The relay was switched on or off, by the Active button or by the settings file.
