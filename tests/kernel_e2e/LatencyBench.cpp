@@ -103,9 +103,13 @@ void BM_StickToVirtualJoystick(benchmark::State& state) {
     state.counters[Label(setup) + "_p50_us"] = s.p50Us;
     state.counters[Label(setup) + "_p99_us"] = s.p99Us;
   }
-  const double over = results[1].p50Us - floor.p50Us;
-  std::printf("relay p50 at 1 ms: %.0f us over the floor; budget half the interval + 100 us = 600 us: %s\n\n", over,
-              over <= 600 ? "within" : "OVER");
+  for (const int pollMs : {1, 5}) {
+    const double over = results[pollMs].p50Us - floor.p50Us;
+    const double budget = pollMs * 1000.0 / 2.0 + 100.0;
+    std::printf("relay p50 at %d ms: %.0f us over the floor; budget half the interval + 100 us = %.0f us: %s\n", pollMs,
+                over, budget, over <= budget ? "within" : "OVER");
+  }
+  std::printf("\n");
 }
 BENCHMARK(BM_StickToVirtualJoystick)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
