@@ -10,9 +10,11 @@
 // carries), each run for as long just before.
 #include "PlatformFactory.h"
 #include "TfmMain.h"
+#include "ui_TfmMain.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QEventLoop>
 #include <QTemporaryDir>
 
@@ -20,6 +22,8 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -112,6 +116,56 @@ void BM_WholeTick(benchmark::State& state) {
 }
 BENCHMARK(BM_WholeTick)->Unit(benchmark::kMicrosecond);
 
+// Counts the paints of the X position label.
+struct PaintCounter : QObject {
+  int64_t count = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++count;
+    return false;
+  }
+};
+
+// One display frame in which every axis moved: six new numbers and six gauges, painted
+// through the paint pacing as the program paints them (its clock moves one frame per
+// iteration). Thirty of these a second are what the shown window adds to its ticks.
+void BM_Frame(benchmark::State& state) {
+  Setup setup(5);
+  if (!setup.window) return state.SkipWithError("no demo joystick: set ZORVAN_DEMO_JOYSTICKS=1");
+  setup.window->Timer1.stop();
+  QCoreApplication::processEvents();
+  // From the real clock's reading, which the first paints were paced by.
+  auto clock = std::make_shared<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch());
+  setup.window->SetPaceClock([clock] { return *clock; });
+  Ui::TfmMain& ui = setup.window->Controls();
+  const std::array<QLabel*, 6> labels = {ui.lbXPos, ui.lbYPos, ui.lbZPos, ui.lbRPos, ui.lbUPos, ui.lbVPos};
+  const std::array<TGauge*, 6> gauges = {ui.GaugeX, ui.GaugeY, ui.GaugeZ, ui.GaugeR, ui.GaugeU, ui.GaugeV};
+  PaintCounter paints;
+  ui.lbXPos->installEventFilter(&paints);
+  int32_t value = 0;
+  int64_t frames = 0;
+  timespec cpuBefore{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuBefore);
+  for (auto _ : state) {
+    *clock += kDisplayFrame;
+    value = (value + 4099) % 65536;
+    for (size_t a = 0; a < labels.size(); ++a) {
+      const int32_t v = (value + static_cast<int32_t>(a) * 1000) % 65536;
+      labels[a]->setText(QString::number(v));
+      gauges[a]->SetProgress(v);
+    }
+    QCoreApplication::processEvents();
+    ++frames;
+  }
+  timespec cpuAfter{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuAfter);
+  const double cpuPerFrame = static_cast<double>(cpuAfter.tv_sec - cpuBefore.tv_sec) +
+                             static_cast<double>(cpuAfter.tv_nsec - cpuBefore.tv_nsec) / 1e9;
+  // Every frame must have been painted, or the figure would flatter.
+  state.counters["painted_pct"] = 100.0 * static_cast<double>(paints.count) / static_cast<double>(frames);
+  state.counters["cpu_pct_30_per_s"] = 100.0 * 30.0 * cpuPerFrame / static_cast<double>(frames);
+}
+BENCHMARK(BM_Frame)->Unit(benchmark::kMicrosecond);
+
 struct LoopRun {
   double ticksPerSecond = 0;
   double cpuPercent = 0;
@@ -179,7 +233,7 @@ void BM_TimerRun(benchmark::State& state) {
   QTimer qtEmpty;
   qtEmpty.setTimerType(Qt::PreciseTimer);
   qtEmpty.setInterval(pollMs);
-  std::vector<double> rate, bareRate, qtRate, cpu, bareCpu, qtCpu, sleepCpu;
+  std::vector<double> rate, bareRate, qtRate, cpu, bareCpu, qtCpu, sleepCpu, added;
   bool kernelTimed = true;
   for (auto _ : state) {
     for (int round = 0; round < kRounds; ++round) {
@@ -217,6 +271,9 @@ void BM_TimerRun(benchmark::State& state) {
       }
     }
   }
+  // What the window adds to the bare timer, round by round: the two ran seconds apart, so a
+  // change in the machine's load moves both.
+  for (size_t i = 0; i < cpu.size() && i < bareCpu.size(); ++i) added.push_back(cpu[i] - bareCpu[i]);
   if (!kernelTimed) state.SetLabel("ticks from Qt's timer");
   const double target = 1000.0 / pollMs;
   state.counters["rate_pct"] = 100.0 * Median(rate) / target;
@@ -226,7 +283,7 @@ void BM_TimerRun(benchmark::State& state) {
   state.counters["bare_cpu_pct"] = Median(bareCpu);
   state.counters["qt_cpu_pct"] = Median(qtCpu);
   state.counters["sleep_cpu_pct"] = Median(sleepCpu);
-  state.counters["cpu_pct_max"] = *std::max_element(cpu.begin(), cpu.end());
+  state.counters["added_cpu_pct"] = Median(added);
 }
 // Arguments: poll interval in ms; 0 shown, 1 minimized, 2 hidden.
 BENCHMARK(BM_TimerRun)
