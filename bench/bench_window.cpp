@@ -217,10 +217,13 @@ double Median(std::vector<double> values) {
 void BM_TimerRun(benchmark::State& state) {
   const int pollMs = static_cast<int>(state.range(0));
   const auto shown = static_cast<Shown>(state.range(1));
-  // Short rounds in turn, each starting with another of the four, so that a slow minute of
-  // the machine or a place in the order falls on all of them alike.
-  constexpr int kRounds = 5;
-  constexpr int kRunMs = 1500;
+  // Short rounds in turn, so that a slow minute of the machine falls on all four alike. Their
+  // order follows a balanced square: each comes first once and comes right after each of the
+  // others once, so that what one leaves behind (the sleeping loop serves no events) is not
+  // always charged to the same successor.
+  static constexpr int kOrders[4][4] = {{0, 1, 3, 2}, {1, 2, 0, 3}, {2, 3, 1, 0}, {3, 0, 2, 1}};
+  constexpr int kRounds = 8;
+  constexpr int kRunMs = 1000;
   Setup setup(pollMs);
   if (!setup.window) return state.SkipWithError("no demo joystick: set ZORVAN_DEMO_JOYSTICKS=1");
   if (shown == Shown::Minimized) setup.window->showMinimized();
@@ -238,7 +241,7 @@ void BM_TimerRun(benchmark::State& state) {
   for (auto _ : state) {
     for (int round = 0; round < kRounds; ++round) {
       for (int step = 0; step < 4; ++step) {
-        switch ((round + step) % 4) {
+        switch (kOrders[round % 4][step]) {
         case 0:
           sleepCpu.push_back(SleepLoopCpuPercent(pollMs, kRunMs));
           break;
