@@ -228,6 +228,7 @@ void BM_TimerRun(benchmark::State& state) {
   if (!setup.window) return state.SkipWithError("no demo joystick: set ZORVAN_DEMO_JOYSTICKS=1");
   if (shown == Shown::Minimized) setup.window->showMinimized();
   if (shown == Shown::Hidden) setup.window->hide();
+  const bool kernelTimed = setup.window->Timer1.KernelTimed();
   setup.window->Timer1.stop();
   // The baselines: the program's tick timer with nothing behind it, Qt's own precise timer
   // (which the tick timer replaces) with nothing behind it, and the sleeping loop.
@@ -237,7 +238,14 @@ void BM_TimerRun(benchmark::State& state) {
   qtEmpty.setTimerType(Qt::PreciseTimer);
   qtEmpty.setInterval(pollMs);
   std::vector<double> rate, bareRate, qtRate, cpu, bareCpu, qtCpu, sleepCpu, added;
-  bool kernelTimed = true;
+  // Runs the loop with timer started, keeping its rate and CPU use.
+  auto measure = [](auto& timer, std::vector<double>& rates, std::vector<double>& cpus) {
+    timer.start();
+    const LoopRun run = RunLoop(timer, kRunMs);
+    timer.stop();
+    rates.push_back(run.ticksPerSecond);
+    cpus.push_back(run.cpuPercent);
+  };
   for (auto _ : state) {
     for (int round = 0; round < kRounds; ++round) {
       for (int step = 0; step < 4; ++step) {
@@ -245,31 +253,15 @@ void BM_TimerRun(benchmark::State& state) {
         case 0:
           sleepCpu.push_back(SleepLoopCpuPercent(pollMs, kRunMs));
           break;
-        case 1: {
-          empty.start();
-          const LoopRun run = RunLoop(empty, kRunMs);
-          empty.stop();
-          bareRate.push_back(run.ticksPerSecond);
-          bareCpu.push_back(run.cpuPercent);
+        case 1:
+          measure(empty, bareRate, bareCpu);
           break;
-        }
-        case 2: {
-          qtEmpty.start();
-          const LoopRun run = RunLoop(qtEmpty, kRunMs);
-          qtEmpty.stop();
-          qtRate.push_back(run.ticksPerSecond);
-          qtCpu.push_back(run.cpuPercent);
+        case 2:
+          measure(qtEmpty, qtRate, qtCpu);
           break;
-        }
-        default: {
-          setup.window->Timer1.start();
-          kernelTimed = kernelTimed && setup.window->Timer1.KernelTimed();
-          const LoopRun run = RunLoop(setup.window->Timer1, kRunMs);
-          setup.window->Timer1.stop();
-          rate.push_back(run.ticksPerSecond);
-          cpu.push_back(run.cpuPercent);
+        default:
+          measure(setup.window->Timer1, rate, cpu);
           break;
-        }
         }
       }
     }

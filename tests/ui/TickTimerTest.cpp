@@ -18,18 +18,31 @@ namespace {
 using namespace std::chrono_literals;
 
 // Turns the event loop until done() or a generous deadline, which only a fault reaches.
-template <class Done> bool LoopUntil(Done done) {
+template <class Done> bool LoopUntil(Done done, int deadlineMs = 10000) {
   QElapsedTimer wall;
   wall.start();
-  while (!done() && wall.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  while (!done() && wall.elapsed() < deadlineMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   return done();
 }
 
+// Serves the event loop for a while, long enough for a 1 ms timer to tick many times.
+void ServeFor(int ms) {
+  LoopUntil([] { return false; }, ms);
+}
+
+// A timer and the count of its ticks.
+struct Counted {
+  TickTimer timer;
+  int ticks = 0;
+  Counted() {
+    QObject::connect(&timer, &TickTimer::timeout, [this] { ++ticks; });
+  }
+};
+
 TEST(TickTimerTest, TicksFromTheKernelTimerForEveryPositiveInterval) {
   for (const int interval : {1, 5, 1000}) {
-    TickTimer timer;
-    int ticks = 0;
-    QObject::connect(&timer, &TickTimer::timeout, [&ticks] { ++ticks; });
+    Counted counted;
+    TickTimer& timer = counted.timer;
     timer.setInterval(interval);
     timer.start();
     EXPECT_TRUE(timer.isActive());
@@ -39,15 +52,14 @@ TEST(TickTimerTest, TicksFromTheKernelTimerForEveryPositiveInterval) {
     EXPECT_TRUE(timer.KernelTimed()) << interval;
 #endif
     if (interval < 1000) {
-      EXPECT_TRUE(LoopUntil([&ticks] { return ticks >= 3; })) << interval;
+      EXPECT_TRUE(LoopUntil([&counted] { return counted.ticks >= 3; })) << interval;
     }
   }
 }
 
 TEST(TickTimerTest, NothingTicksAfterStopEvenForPeriodsThatEndedBefore) {
-  TickTimer timer;
-  int ticks = 0;
-  QObject::connect(&timer, &TickTimer::timeout, [&ticks] { ++ticks; });
+  Counted counted;
+  TickTimer& timer = counted.timer;
   timer.setInterval(1);
   timer.start();
   // Several periods end while the loop is not served; they are pending when the timer stops.
@@ -55,17 +67,14 @@ TEST(TickTimerTest, NothingTicksAfterStopEvenForPeriodsThatEndedBefore) {
   timer.stop();
   EXPECT_FALSE(timer.isActive());
   EXPECT_FALSE(timer.KernelTimed());
-  QElapsedTimer wall;
-  wall.start();
-  while (wall.elapsed() < 50) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  EXPECT_EQ(ticks, 0);
+  ServeFor(50);
+  EXPECT_EQ(counted.ticks, 0);
 
   // Started again, the periods counted before the stop are not handed out as one late tick.
   timer.setInterval(1000);
   timer.start();
-  wall.restart();
-  while (wall.elapsed() < 50) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  EXPECT_EQ(ticks, 0);
+  ServeFor(50);
+  EXPECT_EQ(counted.ticks, 0);
   EXPECT_EQ(timer.Skipped(), 0u);
 }
 
@@ -95,26 +104,20 @@ TEST(TickTimerTest, ATickThatServesTheLoopIsNotEnteredAgainAndSkipsWhatItSpans) 
 }
 
 TEST(TickTimerTest, IntervalsOfZeroAndBelowKeepQtsMeaning) {
-  TickTimer zero;
-  int ticks = 0;
-  QObject::connect(&zero, &TickTimer::timeout, [&ticks] { ++ticks; });
-  zero.setInterval(0);
-  zero.start();
-  EXPECT_TRUE(zero.isActive());
-  EXPECT_FALSE(zero.KernelTimed());
-  EXPECT_TRUE(LoopUntil([&ticks] { return ticks >= 3; }));
+  Counted zero;
+  zero.timer.setInterval(0);
+  zero.timer.start();
+  EXPECT_TRUE(zero.timer.isActive());
+  EXPECT_FALSE(zero.timer.KernelTimed());
+  EXPECT_TRUE(LoopUntil([&zero] { return zero.ticks >= 3; }));
 
   // Qt refuses to start a negative interval: nothing ticks, as before.
-  TickTimer negative;
-  int negativeTicks = 0;
-  QObject::connect(&negative, &TickTimer::timeout, [&negativeTicks] { ++negativeTicks; });
-  negative.setInterval(-5);
-  negative.start();
-  EXPECT_FALSE(negative.KernelTimed());
-  QElapsedTimer wall;
-  wall.start();
-  while (wall.elapsed() < 50) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  EXPECT_EQ(negativeTicks, 0);
+  Counted negative;
+  negative.timer.setInterval(-5);
+  negative.timer.start();
+  EXPECT_FALSE(negative.timer.KernelTimed());
+  ServeFor(50);
+  EXPECT_EQ(negative.ticks, 0);
 }
 
 } // namespace
