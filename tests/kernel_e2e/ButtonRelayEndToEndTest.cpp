@@ -4,6 +4,7 @@
 #include "EvdevReader.h"
 #include "Joydev.h"
 #include "NeedUinput.h"
+#include "ProgramDevice.h"
 #include "UinputStick.h"
 
 #include <gtest/gtest.h>
@@ -20,23 +21,10 @@ using namespace zorvan::kernel;
 
 namespace {
 
-constexpr const char* kVirtualName = "Zorvan Virtual Joystick";
-constexpr uint16_t kVirtualVendor = 0xDEAD;
-constexpr auto kStartTimeout = 60s;
-constexpr auto kAnswerTimeout = 5s;
-
 // The stick is joystick 0. Its buttons 0 and 2 drive virtual buttons 0 and 3, its hat virtual
 // buttons 12..15 (up, right, down, left); X is relayed so that the relay has an axis too.
-constexpr const char* kButtonSettings =
-    "[Main]\n"
-    "Ver=1\n"
-    "Active=1\n"
-    "MappingCount=1\n"
-    "ActiveMapping=0\n"
-    "PollInterval=1\n"
-    "SwitchThreshold=5\n"
-    "IndicationCounter=4\n"
-    "IndicationStep=1\n"
+const std::string kButtonSettings =
+    MainSection(1, 4) +
     "[Mapping 0]\n"
     "0=Joy00,Axs00,Joy01,Axs00,False,True\n"
     "[Buttons 0]\n"
@@ -59,7 +47,7 @@ protected:
     if (!others.empty()) GTEST_SKIP() << "another joystick is connected (" << others.front()
                                       << "), so the test stick would not have id 0 in the program";
     stick_.emplace(32768);
-    program_.emplace(ZORVAN_EXECUTABLE, std::string(kButtonSettings) + (hatMode ? kDeviceSection : ""));
+    program_.emplace(ZORVAN_EXECUTABLE, kButtonSettings + (hatMode ? kDeviceSection : ""));
     // The program opens its device before it reads the settings, so a device of the default
     // shape may come and go first: wait for the one of the chosen shape.
     const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;

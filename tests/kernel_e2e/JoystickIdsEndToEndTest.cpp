@@ -6,6 +6,7 @@
 #include "IniFile.h"
 #include "JoystickTable.h"
 #include "NeedUinput.h"
+#include "ProgramDevice.h"
 #include "SdlJoystickService.h"
 #include "UinputStick.h"
 
@@ -24,22 +25,15 @@ using namespace zorvan::kernel;
 
 namespace {
 
-constexpr const char* kVirtualName = "Zorvan Virtual Joystick";
-constexpr uint16_t kVirtualVendor = 0xDEAD;
-constexpr auto kStartTimeout = 60s;
-constexpr auto kAnswerTimeout = 5s;
-
 // Stick A's X drives the virtual X Axis, stick B's X the Y Axis; no indication, pickup
 // threshold 5 % (3277).
 std::string Settings(int32_t idA, int32_t idB) {
   char text[512];
   std::snprintf(text, sizeof text,
-                "[Main]\nVer=1\nActive=1\nMappingCount=1\nActiveMapping=0\nPollInterval=1\n"
-                "SwitchThreshold=5\nIndicationCounter=0\nIndicationStep=1\n"
                 "[Mapping 0]\n0=Joy%02d,Axs00,Joy15,Axs00,False,True\n"
                 "1=Joy%02d,Axs00,Joy15,Axs01,False,True\n",
                 static_cast<int>(idA), static_cast<int>(idB));
-  return text;
+  return MainSection(1, 0) + text;
 }
 
 struct Look {
@@ -105,15 +99,7 @@ protected:
 
   // Waits until the virtual joystick holds these values.
   void ExpectState(const std::map<uint16_t, int32_t>& want, const std::string& when) {
-    const auto matches = [&] {
-      for (const auto& [code, value] : want)
-        if (virtual_->AbsValue(code) != value) return false;
-      return true;
-    };
-    if (!matches()) virtual_->ReadUntil(kAnswerTimeout, [&](const InputFrame&) { return matches(); });
-    for (const auto& [code, value] : want)
-      EXPECT_EQ(virtual_->AbsValue(code), value)
-          << libevdev_event_code_get_name(EV_ABS, code) << " after " << when;
+    ExpectAbsState(*virtual_, want, when);
   }
 
   TempFolder folder_;

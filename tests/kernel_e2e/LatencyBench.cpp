@@ -8,6 +8,7 @@
 #include "EvdevReader.h"
 #include "FloorForwarder.h"
 #include "Latency.h"
+#include "ProgramSettings.h"
 #include "UinputStick.h"
 
 #include <benchmark/benchmark.h>
@@ -29,8 +30,7 @@ constexpr int kMovesPerRound = 200; // 1000 moves per set-up
 constexpr int kSetups[] = {0, 1, 5}; // 0: the floor; otherwise the relay's poll interval in ms
 
 std::string RelaySettings(int pollMs) {
-  return "[Main]\nVer=1\nActive=1\nMappingCount=1\nActiveMapping=0\nPollInterval=" + std::to_string(pollMs) +
-         "\nSwitchThreshold=5\nIndicationCounter=30\nIndicationStep=1\n"
+  return MainSection(pollMs, 30) +
          "[Mapping 0]\n0=Joy00,Axs00,Joy01,Axs00,False,True\n";
 }
 
@@ -50,7 +50,7 @@ std::vector<int64_t> Round(int setup, int round) {
     if (!node) throw std::runtime_error("the forwarder's device never appeared: " + forwarder->Log());
   } else {
     program = std::make_unique<ProgramRun>(ZORVAN_EXECUTABLE, RelaySettings(setup));
-    node = FindInputDevice("Zorvan Virtual Joystick", 0xDEAD, 60s);
+    node = FindInputDevice(kVirtualName, kVirtualVendor, kStartTimeout);
     if (!node) throw std::runtime_error("the program's virtual joystick never appeared: " + program->Process().Log());
   }
   EvdevReader output(*node);

@@ -3,6 +3,7 @@
 #include "ChildProcess.h"
 #include "EvdevReader.h"
 #include "NeedUinput.h"
+#include "ProgramDevice.h"
 #include "UinputStick.h"
 
 #include <gtest/gtest.h>
@@ -16,21 +17,14 @@ using namespace zorvan::kernel;
 
 namespace {
 
-constexpr const char* kVirtualName = "Zorvan Virtual Joystick";
-constexpr uint16_t kVirtualVendor = 0xDEAD;
 // The stick has id 0, the virtual joystick id 1. "Stick X" drives virtual X, "Stick Y" drives
 // it in the second profile; button 2 steps between them. Pickup threshold 5 % (3277).
-constexpr const char* kSettings = "[Main]\nVer=1\nActive=1\nMappingCount=2\nActiveMapping=0\n"
-                                  "PollInterval=1\nSwitchThreshold=5\nIndicationCounter=0\n"
-                                  "IndicationStep=1\n"
-                                  "[Mapping 0]\n0=Joy00,Axs00,Joy01,Axs00,False,True\n"
+const std::string kSettings = MainSection(1, 0, 2) +
+                              "[Mapping 0]\n0=Joy00,Axs00,Joy01,Axs00,False,True\n"
                                   "[Profile 0]\nName=Stick X\nStepButton=Joy00,Btn02\n"
                                   "[Mapping 1]\n0=Joy00,Axs01,Joy01,Axs00,False,True\n"
                                   "[Profile 1]\nName=Stick Y\nStepButton=Joy00,Btn02\n";
 constexpr int kStepButton = 2;
-constexpr auto kStartTimeout = 60s;
-constexpr auto kAnswerTimeout = 5s;
-constexpr auto kQuietWindow = 400ms;
 
 class ProfileEndToEnd : public ::testing::Test {
 protected:

@@ -4,6 +4,7 @@
 #include "EvdevReader.h"
 #include "Joydev.h"
 #include "NeedUinput.h"
+#include "ProgramDevice.h"
 #include "UinputStick.h"
 
 #include <gtest/gtest.h>
@@ -24,23 +25,12 @@ using namespace zorvan::kernel;
 
 namespace {
 
-constexpr const char* kVirtualName = "Zorvan Virtual Joystick";
-constexpr uint16_t kVirtualVendor = 0xDEAD;
-constexpr uint16_t kVirtualProduct = 0xBEF0;
 // The stick is the only joystick when the program starts, so it has id 0; the program's own
 // virtual joystick appears later and takes id 1. X -> X Axis, Y inverted -> Y Axis, R (ABS_RX)
 // -> X Rotation / Y Rotation cycled by button index 4; indication of 4 ticks at 1 % (655),
 // pickup threshold 5 % (3277).
-constexpr const char* kSettings =
-    "[Main]\n"
-    "Ver=1\n"
-    "Active=1\n"
-    "MappingCount=1\n"
-    "ActiveMapping=0\n"
-    "PollInterval=1\n"
-    "SwitchThreshold=5\n"
-    "IndicationCounter=4\n"
-    "IndicationStep=1\n"
+const std::string kSettings =
+    MainSection(1, 4) +
     "[Mapping 0]\n"
     "0=Joy00,Axs00,Joy01,Axs00,False,True\n"
     "1=Joy00,Axs01,Joy01,Axs01,True,True\n"
@@ -52,15 +42,7 @@ constexpr int kSwitchButton = 4;
 constexpr int kStep = 655;
 
 // An emulated processor starts Qt slowly; these bound waits for things that do happen.
-constexpr auto kStartTimeout = 60s;
-constexpr auto kAnswerTimeout = 5s;
-// How long "nothing happens" is watched: a few hundred ticks at 1 ms.
-constexpr auto kQuietWindow = 400ms;
-
-std::string Code(uint16_t code) {
-  const char* n = libevdev_event_code_get_name(EV_ABS, code);
-  return n != nullptr ? n : std::to_string(code);
-}
+std::string Code(uint16_t code) { return AbsName(code); }
 
 class RelayEndToEnd : public ::testing::Test {
 protected:
@@ -87,14 +69,7 @@ protected:
 
   // Waits until the virtual joystick holds these values.
   void ExpectState(const std::map<uint16_t, int32_t>& want, const std::string& when) {
-    const auto matches = [&] {
-      for (const auto& [code, value] : want)
-        if (virtual_->AbsValue(code) != value) return false;
-      return true;
-    };
-    if (!matches()) virtual_->ReadUntil(kAnswerTimeout, [&](const InputFrame&) { return matches(); });
-    for (const auto& [code, value] : want)
-      EXPECT_EQ(virtual_->AbsValue(code), value) << Code(code) << " after " << when;
+    ExpectAbsState(*virtual_, want, when);
   }
 
   // Moves one stick axis and returns the first frame of the virtual joystick that carries `outCode`.
