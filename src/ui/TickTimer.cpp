@@ -36,6 +36,7 @@ TickTimer::~TickTimer() {
 void TickTimer::setInterval(int milliseconds) {
   interval_ = milliseconds;
   fallback_.setInterval(milliseconds);
+  if (kernel_) start();
 }
 
 void TickTimer::start() {

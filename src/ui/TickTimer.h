@@ -24,7 +24,7 @@ public:
   TickTimer(const TickTimer&) = delete;
   TickTimer& operator=(const TickTimer&) = delete;
 
-  // As QTimer's: the interval takes effect at the next start(); start() restarts.
+  // As QTimer's: a new interval restarts a running timer; start() restarts.
   void setInterval(int milliseconds);
   int interval() const { return interval_; }
   void start();

@@ -57,6 +57,15 @@ TEST(TickTimerTest, TicksFromTheKernelTimerForEveryPositiveInterval) {
   }
 }
 
+TEST(TickTimerTest, ANewIntervalTakesEffectAtOnceOnARunningTimer) {
+  Counted counted;
+  counted.timer.setInterval(100000);
+  counted.timer.start();
+  counted.timer.setInterval(1);
+  EXPECT_TRUE(counted.timer.isActive());
+  EXPECT_TRUE(LoopUntil([&counted] { return counted.ticks >= 3; })) << "still waiting out the old interval";
+}
+
 TEST(TickTimerTest, NothingTicksAfterStopEvenForPeriodsThatEndedBefore) {
   Counted counted;
   TickTimer& timer = counted.timer;
