@@ -8,6 +8,7 @@
 // with nothing behind it, Qt's own precise timer with nothing behind it, and a plain sleeping
 // loop that wakes as often (the machine's own cost of a wake-up, under whatever load it
 // carries), each run for as long just before.
+#include "DisplayTransfer.h"
 #include "PlatformFactory.h"
 #include "TfmMain.h"
 #include "ui_TfmMain.h"
@@ -297,6 +298,8 @@ BENCHMARK(BM_TimerRun)
 int main(int argc, char* argv[]) {
   setenv("ZORVAN_DEMO_JOYSTICKS", "1", 0);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // As the program does, for the runs on an X server.
+  PreferPlainImageTransfer();
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -1,5 +1,6 @@
 #include "CloseOnSignal.h"
 #include "CommandLine.h"
+#include "DisplayTransfer.h"
 #include "PlatformFactory.h"
 #include "SettingsLocation.h"
 #include "TfmMain.h"
@@ -16,6 +17,7 @@
 #include <QSessionManager>
 
 int main(int argc, char* argv[]) {
+  zorvan::PreferPlainImageTransfer();
   QApplication app(argc, argv);
   // The name stays the toolkit's default, taken from the executable; the error boxes use it.
   QCoreApplication::setApplicationVersion(QStringLiteral(ZORVAN_VERSION));
