@@ -15,9 +15,10 @@ struct SettingsPlace {
   std::string key;
 };
 
-// Reads the sections into a fresh store and sorts it. On a failure the exception passes on
-// and the store keeps what was read so far, its views unsorted (the button map is replaced
-// only when all of it reads); place, when given, then names the entry that failed.
+// Reads the sections into a fresh store and sorts it. An entry that fails is left out and
+// everything else is read (a switch loses only the members whose lines failed); the first
+// failure is then thrown, with the store whole and sorted, and place, when given, names its
+// entry. A file that reads without failure gives the store it always gave.
 void LoadFromIni(TzrvMapping& mapping, TIniFile& ini, int32_t section,
                  SettingsPlace* place = nullptr);
 

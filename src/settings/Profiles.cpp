@@ -80,22 +80,36 @@ void ReadProfiles(TIniFile& ini, ProfileSet& set, TzrvMapping& active, SettingsP
     activeIndex = 0;
   }
 
-  set.profiles.assign(static_cast<size_t>(count), Profile{});
-  set.active = activeIndex;
-  set.fileCount = count;
+  // A counted profile without any section of its own does not exist: it is reported, and
+  // the profiles that do exist close up behind it. Profile 0 always exists.
+  const auto exists = [&ini](int32_t k) {
+    return k == 0 || HasSection(ini, Section("Profile", k)) || HasSection(ini, Section("Mapping", k)) ||
+           HasSection(ini, Section("Switches", k)) || HasSection(ini, Section("Buttons", k));
+  };
+  std::vector<int32_t> kept;
   for (int32_t k = 0; k < count; ++k) {
-    Profile& profile = set.profiles[static_cast<size_t>(k)];
-    const std::string own = Section("Profile", k);
-    const bool hasOwn = HasSection(ini, own);
-    if (k > 0 && !hasOwn && !HasSection(ini, Section("Mapping", k)) &&
-        !HasSection(ini, Section("Switches", k)) && !HasSection(ini, Section("Buttons", k))) {
-      failed(std::make_exception_ptr(EConvertError(
-                 "'" + countText + "' in key MappingCount of [Main] counts mapping " +
-                 std::to_string(k) + ", but there is no section [" + own + "] or [" +
-                 Section("Mapping", k) + "]")),
-             {Main, "MappingCount"});
+    if (exists(k)) {
+      kept.push_back(k);
+      continue;
     }
-    if (hasOwn) {
+    failed(std::make_exception_ptr(EConvertError(
+               "'" + countText + "' in key MappingCount of [Main] counts mapping " +
+               std::to_string(k) + ", but there is no section [" + Section("Profile", k) +
+               "] or [" + Section("Mapping", k) + "]")),
+           {Main, "MappingCount"});
+    if (k == activeIndex) activeIndex = 0;
+  }
+
+  set.profiles.assign(kept.size(), Profile{});
+  set.active = 0;
+  // A save erases every section the file counted and rewrites the profiles that exist.
+  set.fileCount = count;
+  for (size_t n = 0; n < kept.size(); ++n) {
+    const int32_t k = kept[n];
+    if (k == activeIndex) set.active = static_cast<int32_t>(n);
+    Profile& profile = set.profiles[n];
+    const std::string own = Section("Profile", k);
+    if (HasSection(ini, own)) {
       profile.name = ini.ReadString(own, "Name", "");
       profile.program = ini.ReadString(own, "Program", "");
       ReadStepButton(ini.ReadString(own, "StepButton", ""), profile);

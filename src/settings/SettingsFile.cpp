@@ -7,6 +7,7 @@
 #include "TextFormats.h"
 
 #include <climits>
+#include <exception>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -90,10 +91,17 @@ void LoadSettingsFile(const std::string& iniPath, char decimalSeparator, TzrvMap
                       GeneralControls& controls, RelayValues& derived, SettingsPlace* place,
                       ProfileSet* profiles) {
   TIniFile ini(iniPath, decimalSeparator);
-  if (profiles != nullptr)
-    ReadProfiles(ini, *profiles, mapping, place);
-  else
-    LoadFromIni(mapping, ini, 0, place);
+  // A failure leaves out its own entry only: everything else is read and shown, so that the
+  // next save writes it back.
+  std::exception_ptr failure;
+  try {
+    if (profiles != nullptr)
+      ReadProfiles(ini, *profiles, mapping, place);
+    else
+      LoadFromIni(mapping, ini, 0, place);
+  } catch (...) {
+    failure = std::current_exception();
+  }
 
   controls.SetPollInterval(ini.ReadInteger(Main, "PollInterval", DefaultPollInterval));
   controls.SetSwitchThreshold(ini.ReadInteger(Main, "SwitchThreshold", DefaultSwitchThreshold));
@@ -105,8 +113,21 @@ void LoadSettingsFile(const std::string& iniPath, char decimalSeparator, TzrvMap
       FloatToText(ini.ReadFloat(Main, "IndicationStep", DefaultIndicationStep), decimalSeparator));
   derived.indicationStepRaw =
       IndicationStepRawFor(StrToFloat(controls.IndicationStepText(), decimalSeparator));
-  controls.SetDeviceOptions(ReadDeviceOptions(ini));
-  // Read last, so that a failure above leaves the relay off.
+  VirtualJoyOptions options;
+  try {
+    options = ReadDeviceOptions(ini);
+  } catch (...) {
+    // The hat mode still counts; the axes go back to the default.
+    options = VirtualJoyOptions{};
+    options.hatMode = ini.ReadBool(Device, "HatMode", false);
+    if (!failure) {
+      failure = std::current_exception();
+      if (place != nullptr) *place = {Device, "Axes"};
+    }
+  }
+  controls.SetDeviceOptions(options);
+  // A file that could not be read whole leaves the relay off: it runs only when asked.
+  if (failure) std::rethrow_exception(failure);
   if (ini.ReadBool(Main, "Active", controls.Active())) controls.ToggleActive();
 }
 
@@ -125,12 +146,18 @@ void SaveSettingsFile(const std::string& iniPath, char decimalSeparator, TzrvMap
   derived.indicationCount = controls.IndicationCounter();
 
   const std::string stepText = controls.IndicationStepText();
-  const long double step = StrToFloat(stepText, decimalSeparator);
+  // The message names the value; the field it came from goes on a line of its own.
+  const auto stepFailed = [&stepText]() -> EConvertError {
+    return EConvertError("'" + stepText + "' is not a valid floating point value.\n" +
+                         "Field: " + kIndicationStepField);
+  };
+  const auto step = ParseFloat(stepText, decimalSeparator);
+  if (!step) throw stepFailed();
   // A step beyond the 64-bit range could not be stored and read back.
-  const auto stored = NarrowToDouble(step);
-  if (!stored) throw EConvertError("'" + stepText + "' is not a valid floating point value");
+  const auto stored = NarrowToDouble(*step);
+  if (!stored) throw stepFailed();
   ini.WriteFloat(Main, "IndicationStep", *stored);
-  derived.indicationStepRaw = IndicationStepRawFor(step);
+  derived.indicationStepRaw = IndicationStepRawFor(*step);
 
   if (profiles != nullptr)
     WriteProfiles(ini, *profiles, mapping);

@@ -45,15 +45,19 @@ public:
   virtual VirtualJoyOptions DeviceOptions() = 0;
 };
 
+// The caption of the field whose text a save converts, named when the conversion fails.
+inline constexpr const char* kIndicationStepField = "Indication Step (%)";
+
 // The virtual joystick's section of the settings file. Default options are stored as no
 // section at all, so a file that does not use them is what it always was.
 VirtualJoyOptions ReadDeviceOptions(const TIniFile& ini);
 void WriteDeviceOptions(TIniFile& ini, const VirtualJoyOptions& options);
 
 // Reads the settings file at iniPath into the (fresh, empty) store, the controls and the
-// derived values. Throws the reader's errors; see the implementation for what stays. place,
-// when given, names the entry that failed. With profiles, every profile is read (the one in
-// use into mapping) and a failure is thrown once all of them were read.
+// derived values. With profiles, every profile is read (the one in use into mapping). An
+// entry that fails is left out and everything else is read, the general values and the
+// device's options included; the first failure is then thrown, place (when given) naming its
+// entry, and the relay is left off.
 void LoadSettingsFile(const std::string& iniPath, char decimalSeparator, TzrvMapping& mapping,
                       GeneralControls& controls, RelayValues& derived,
                       SettingsPlace* place = nullptr, ProfileSet* profiles = nullptr);

@@ -111,7 +111,11 @@ TEST_F(ProfilesTest, BadValuesAreNamedAndEveryProfileIsStillRead) {
       {"MappingCount=3\nActiveMapping=1\n", profiles,
        "'3' in key MappingCount of [Main] counts mapping 2, but there is no section "
        "[Profile 2] or [Mapping 2]",
-       3, 1},
+       2, 1},
+      {"MappingCount=1000\nActiveMapping=1\n", profiles,
+       "'1000' in key MappingCount of [Main] counts mapping 2, but there is no section "
+       "[Profile 2] or [Mapping 2]",
+       2, 1},
       {"MappingCount=2\nActiveMapping=1\n",
        "[Mapping 0]\n0=Joy01,Axs00,Joy02,Axs08,False,True\n" + profiles,
        "'Axs08' in entry 0 of [Mapping 0] is not a virtual axis (Axs00 to Axs07)", 2, 1},

@@ -274,83 +274,107 @@ TEST_F(SettingsFileTest, KeysAreCountedOnceAndLookedUpByNumber) {
   EXPECT_EQ(mapping.GetMap(1).SourceJoy, 3);
 }
 
-// Each failure: its message, and what the store and the window hold afterwards.
-TEST_F(SettingsFileTest, FailuresStopTheLoadWhereTheyHappen) {
+// Each failure: its message, and what the store and the window hold afterwards. The entry
+// that failed is left out; every other entry and every general value is read.
+TEST_F(SettingsFileTest, AnEntryThatFailsIsLeftOutAndTheRestIsRead) {
   const std::string good = "Joy01,Axs00,Joy02,Axs00,False,True";
   struct Case {
     std::string mapLines, switchLines;
     std::string message;
-    int32_t mapCount, switchCount;
-    int32_t recordsRead; // records 0..n-1 hold the good line's values
+    int32_t records, switches; // every record read holds the good line's values
   };
   const Case cases[] = {
-      {"0=" + good + "\n2=" + good + "\n", "", "List index out of bounds (0)", 2, 0, 1},
-      {"1=" + good + "\n", "", "List index out of bounds (0)", 1, 0, 0},
-      {"00=" + good + "\n", "", "List index out of bounds (0)", 1, 0, 0},
-      {"0=" + good + "\nname=" + good + "\n", "", "List index out of bounds (0)", 2, 0, 1},
-      {"0=\n", "", "List index out of bounds (0)", 1, 0, 0},
-      {"0=Joy01,Axs00,Joy02,Axs00,False\n", "", "List index out of bounds (5)", 1, 0, 0},
-      {"0=Joy 01,Axs00,Joy02,Axs00,False,True\n", "", "'' is not a valid integer value", 1, 0, 0},
-      {"0=Joy,Axs00,Joy02,Axs00,False,True\n", "", "'' is not a valid integer value", 1, 0, 0},
-      {"0=Joyxy,Axs00,Joy02,Axs00,False,True\n", "", "'xy' is not a valid integer value", 1, 0,
+      // A gap in the keys: what follows it is read too.
+      {"0=" + good + "\n2=" + good + "\n", "", "List index out of bounds (0)", 2, 0},
+      {"1=" + good + "\n", "", "List index out of bounds (0)", 1, 0},
+      {"00=" + good + "\n", "", "List index out of bounds (0)", 0, 0},
+      {"0=" + good + "\nname=" + good + "\n", "", "List index out of bounds (0)", 1, 0},
+      {"0=\n", "", "List index out of bounds (0)", 0, 0},
+      {"0=Joy01,Axs00,Joy02,Axs00,False\n1=" + good + "\n", "", "List index out of bounds (5)", 1,
        0},
+      {"0=Joy 01,Axs00,Joy02,Axs00,False,True\n", "", "'' is not a valid integer value", 0, 0},
+      {"0=Joy,Axs00,Joy02,Axs00,False,True\n", "", "'' is not a valid integer value", 0, 0},
+      {"0=Joyxy,Axs00,Joy02,Axs00,False,True\n", "", "'xy' is not a valid integer value", 0, 0},
       {"0=" + good + "\n1=Joy01,Axs00,Joy02,Axs00,yes,True\n", "",
-       "'yes' is not a valid boolean value", 2, 0, 1},
+       "'yes' is not a valid boolean value", 1, 0},
       {"0=Joy01,Axs00,Joy02,Axs08,False,True\n", "",
-       "'Axs08' in entry 0 of [Mapping 0] is not a virtual axis (Axs00 to Axs07)", 1, 0, 0},
+       "'Axs08' in entry 0 of [Mapping 0] is not a virtual axis (Axs00 to Axs07)", 0, 0},
       {"0=Joy01,Axs00,Joy02,Axs-1,False,True\n", "",
-       "'Axs-1' in entry 0 of [Mapping 0] is not a virtual axis (Axs00 to Axs07)", 1, 0, 0},
-      {"0=" + good + "\n", "0=Joy01,Btn04,0,0,\n", "'' is not a valid integer value", 1, 1, 1},
-      {"0=" + good + "\n", "0=Joy01,Btn04\n", "List index out of bounds (2)", 1, 1, 1},
+       "'Axs-1' in entry 0 of [Mapping 0] is not a virtual axis (Axs00 to Axs07)", 0, 0},
+      {"0=" + good + "\n", "0=Joy01,Btn04,0,0,\n", "'' is not a valid integer value", 1, 0},
+      {"0=" + good + "\n", "0=Joy01,Btn04\n", "List index out of bounds (2)", 1, 0},
       {"0=" + good + "\n", "0=Joy01,Btn04,0,0\n1=Joy01,Btn05,0\n",
-       "The switch in entry 1 of [Switches 0] names no mapping entries", 1, 2, 1},
+       "The switch in entry 1 of [Switches 0] names no mapping entries", 1, 1},
       {"0=" + good + "\n", "0=Joy01,Btn04,0,1\n",
-       "'1' in entry 0 of [Switches 0] is not the number of a mapping entry (0 to 0)", 1, 1, 1},
+       "'1' in entry 0 of [Switches 0] is not the number of a mapping entry (0 to 0)", 1, 0},
       {"0=" + good + "\n", "0=Joy01,Btn04,0,-1\n",
-       "'-1' in entry 0 of [Switches 0] is not the number of a mapping entry (0 to 0)", 1, 1, 1},
+       "'-1' in entry 0 of [Switches 0] is not the number of a mapping entry (0 to 0)", 1, 0},
       {"", "0=Joy01,Btn04,0,0\n",
-       "'0' in entry 0 of [Switches 0] is not the number of a mapping entry (there are none)", 0,
-       1, 0},
+       "'0' in entry 0 of [Switches 0] is not the number of a mapping entry (there are none)", 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mapLines + "|" + c.switchLines);
     TzrvMapping fresh;
     test::FakeGeneralControls ctl;
     RelayValues d;
-    WriteBytes(path, "[Main]\nActive=1\nPollInterval=50\n[Mapping 0]\n" + c.mapLines +
-                         "[Switches 0]\n" + c.switchLines);
+    WriteBytes(path, "[Main]\nActive=1\nPollInterval=50\nSwitchThreshold=10\n"
+                     "IndicationCounter=12\nIndicationStep=0.5\n[Mapping 0]\n" +
+                         c.mapLines + "[Switches 0]\n" + c.switchLines +
+                         "[Virtual Joystick]\nHatMode=1\n");
     try {
       LoadSettingsFile(path, '.', fresh, ctl, d);
       ADD_FAILURE() << "the load succeeded";
     } catch (const Exception& e) {
       EXPECT_EQ(e.what(), c.message);
     }
-    ASSERT_EQ(fresh.MapCount(), c.mapCount);
-    EXPECT_EQ(fresh.SwitchCount(), c.switchCount);
-    for (int32_t i = 0; i < c.recordsRead; ++i)
+    ASSERT_EQ(fresh.MapCount(), c.records);
+    ASSERT_EQ(fresh.SwitchCount(), c.switches);
+    for (int32_t i = 0; i < c.records; ++i) {
       EXPECT_EQ(PersistedOf(fresh.GetMap(i)), (Rec{1, 0, 2, 0, false, true})) << i;
-    for (int32_t i = c.recordsRead + 1; i < c.mapCount; ++i)
-      EXPECT_EQ(PersistedOf(fresh.GetMap(i)), (Rec{})) << i;
-    for (int32_t i = 0; i < fresh.MapCount(); ++i)
-      EXPECT_TRUE(fresh.GetMap(i).TargetAxis >= 0 && fresh.GetMap(i).TargetAxis <= 7);
+      EXPECT_EQ(fresh.GetMap(i).Index, i);
+      // The views are sorted: the relay and a save can use the store at once.
+      EXPECT_NO_THROW(fresh.GetSortedMapP(i));
+    }
     for (int32_t i = 0; i < fresh.SwitchCount(); ++i)
       for (const int32_t m : fresh.GetSwitch(i).Members)
         EXPECT_TRUE(m >= 0 && m < fresh.MapCount());
-    if (c.mapCount > 0) {
-      EXPECT_THROW(fresh.GetSortedMapP(0), EStaleView);
-    }
-    if (c.switchCount > 0) {
-      EXPECT_THROW(fresh.GetSortedSwP(0), EStaleView);
-    }
-    // No "Main" key was read.
-    EXPECT_EQ(ctl.pollInterval.text, "1");
-    EXPECT_EQ(ctl.indicationStepText, "");
-    EXPECT_EQ(d.thresholdRaw, 0);
-    EXPECT_EQ(d.indicationCount, 0);
-    EXPECT_EQ(d.indicationStepRaw, 0);
+    // The general values and the device's options are read all the same.
+    EXPECT_EQ(ctl.pollInterval.text, "50");
+    EXPECT_EQ(ctl.indicationStepText, "0.5");
+    EXPECT_EQ(d.thresholdRaw, 6554);
+    EXPECT_EQ(d.indicationCount, 12);
+    EXPECT_EQ(d.indicationStepRaw, 328);
+    EXPECT_TRUE(ctl.DeviceOptions().hatMode);
+    // Only a file read whole switches the relay on.
     EXPECT_FALSE(ctl.active);
     EXPECT_EQ(ctl.toggles, 0);
   }
+}
+
+// Members name mapping entries by key: when an entry is left out, the others keep their
+// switches, and a switch loses only the member whose line failed.
+TEST_F(SettingsFileTest, ASwitchKeepsItsMembersWhenAnEarlierEntryIsLeftOut) {
+  WriteBytes(path, "[Mapping 0]\n"
+                   "0=Joy01,Axs00,Joy02,Axs00,False,True\n"
+                   "1=Joy01,Axs01,Joy02,Axs01,False\n" // short: left out
+                   "2=Joy01,Axs03,Joy02,Axs03,False,False\n"
+                   "3=Joy01,Axs03,Joy02,Axs04,False,False\n"
+                   "[Switches 0]\n"
+                   "0=Joy01,Btn04,0,2,3\n"
+                   "1=Joy01,Btn05,0,1,0\n");
+  TzrvMapping fresh;
+  test::FakeGeneralControls ctl;
+  RelayValues d;
+  EXPECT_THROW(LoadSettingsFile(path, '.', fresh, ctl, d), EStringListError);
+  ASSERT_EQ(fresh.MapCount(), 3);
+  EXPECT_EQ(fresh.GetMap(1).TargetAxis, 3);
+  EXPECT_EQ(fresh.GetMap(2).TargetAxis, 4);
+  ASSERT_EQ(fresh.SwitchCount(), 2);
+  EXPECT_EQ(fresh.GetSwitch(0).Members, (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(fresh.GetSwitch(1).Members, (std::vector<int32_t>{0})) << "entry 1 went with its line";
+  EXPECT_TRUE(fresh.GetMap(1).On);
+  EXPECT_FALSE(fresh.GetMap(2).On);
+  EXPECT_TRUE(fresh.GetMap(0).On) << "the first member left is the one on";
 }
 
 TEST_F(SettingsFileTest, ASwitchLineReadsMinusZeroAsNoJoystickButNotAsNoButton) {
@@ -491,7 +515,8 @@ TEST_F(SettingsFileTest, FailedSaveLeavesTheOldFile) {
     } catch (const Exception& e) {
       EXPECT_EQ(e.what(), c.writeFailure ? "Unable to write to " + target
                                          : "'" + std::string(c.stepText) +
-                                               "' is not a valid floating point value");
+                                               "' is not a valid floating point value.\n"
+                                               "Field: Indication Step (%)");
     }
     EXPECT_EQ(ReadBytes(f.Path("zorvan.ini")), ExampleFile);
     if (c.block == TargetIsFolder) {
@@ -644,7 +669,7 @@ TEST_F(SettingsFileTest, DeviceOptionsKeepXAndYAndReadCaseInsensitively) {
   }
 }
 
-TEST_F(SettingsFileTest, BadButtonMapLinesAreNamedAndLeaveTheMapAlone) {
+TEST_F(SettingsFileTest, BadButtonMapLinesAreNamedAndLeftOut) {
   const struct {
     std::string lines;
     std::string message;
@@ -674,14 +699,18 @@ TEST_F(SettingsFileTest, BadButtonMapLinesAreNamedAndLeaveTheMapAlone) {
     } catch (const Exception& e) {
       EXPECT_EQ(e.what(), c.message);
     }
-    EXPECT_EQ(fresh.Buttons()[0], (TzrvButtonRec{TButtonSource::Button, 4, 4}));
+    // The bad line alone is left out.
+    EXPECT_EQ(fresh.Buttons()[0], (TzrvButtonRec{TButtonSource::Button, 1, 1}));
+    for (size_t b = 1; b < fresh.Buttons().size(); ++b)
+      EXPECT_EQ(fresh.Buttons()[b].Source, TButtonSource::None) << b;
     EXPECT_FALSE(ctl.active);
   }
   EXPECT_EQ(LoadError("[Virtual Joystick]\nAxes=Axs00,Axs08\n"),
             "'Axs08' in key Axes of [Virtual Joystick] is not a virtual axis (Axs00 to Axs07)");
-  EXPECT_EQ(LoadError("[Virtual Joystick]\nAxes=X\n"),
+  EXPECT_EQ(LoadError("[Virtual Joystick]\nHatMode=1\nAxes=X\n"),
             "'X' in key Axes of [Virtual Joystick] is not a virtual axis (Axs00 to Axs07)");
   EXPECT_FALSE(controls.active);
+  EXPECT_TRUE(controls.DeviceOptions().hatMode) << "the key beside the bad one still counts";
 }
 
 // ---- The joysticks' section ----
