@@ -32,14 +32,18 @@ void SendVirtualState(DeviceChannel& channel, const TVirtualJoyState& state, Dev
                           0, &bytesReturned);
 }
 
-void SendVirtualOptions(DeviceChannel& channel, const VirtualJoyOptions& options,
-                        DeviceHandle device) {
+std::string SendVirtualOptions(DeviceChannel& channel, const VirtualJoyOptions& options,
+                               DeviceHandle device) {
+  if (device == kInvalidDeviceHandle) return std::string();
   uint8_t block[VirtualJoyProtocol::kOptionsSize];
   EncodeVirtualJoyOptions(options, block);
   uint32_t returned = 0;
-  // Like a state block, a refused request is not reported: only our Linux device knows it.
-  (void)channel.IoControl(device, VirtualJoyProtocol::kSetOptionsCode, block, sizeof block,
-                          nullptr, 0, &returned);
+  if (channel.IoControl(device, VirtualJoyProtocol::kSetOptionsCode, block, sizeof block,
+                        nullptr, 0, &returned))
+    return std::string();
+  // Every device but ours refuses the request without a reason; ours gives the reason its
+  // new device could not be made.
+  return channel.OpenFailure();
 }
 
 void CloseVirtualJoy(DeviceChannel& channel, DeviceHandle device) { (void)channel.Close(device); }

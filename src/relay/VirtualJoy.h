@@ -1,6 +1,6 @@
 #pragma once
 // The virtual joystick's state block (a 54-byte little-endian wire format) and the three
-// operations on its device channel. None of them reports a failure: the relay must go on
+// operations on its device channel. None of them stops on a failure: the relay must go on
 // whether or not the driver is there.
 #include "DeviceChannel.h"
 #include "VirtualJoyProtocol.h"
@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace zorvan {
 
@@ -56,9 +57,11 @@ constexpr uint32_t kIoctlSetState = VirtualJoyProtocol::kSetStateCode;
 void OpenVirtualJoy(DeviceChannel& channel, TVirtualJoyState& state, DeviceHandle& device);
 void SendVirtualState(DeviceChannel& channel, const TVirtualJoyState& state, DeviceHandle device,
                       uint32_t& bytesReturned);
-// Tells the Linux device how to present itself; other devices refuse the request.
-void SendVirtualOptions(DeviceChannel& channel, const VirtualJoyOptions& options,
-                        DeviceHandle device);
+// Tells the Linux device how to present itself; other devices refuse the request. Returns why
+// the device could not take its new shape (the channel's account of the failed re-creation),
+// or an empty text when it took it or is a device that has no shape to take.
+std::string SendVirtualOptions(DeviceChannel& channel, const VirtualJoyOptions& options,
+                               DeviceHandle device);
 void CloseVirtualJoy(DeviceChannel& channel, DeviceHandle device);
 
 } // namespace zorvan

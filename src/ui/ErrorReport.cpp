@@ -37,13 +37,18 @@ void ShowLasting(QMessageBox* box) {
 void MessageBoxPresenter::Present(const QString& title, const QString& text, bool blocking) {
   auto* box = new QMessageBox(QMessageBox::Critical, title, text, QMessageBox::Ok, parent_);
   box->setAttribute(Qt::WA_DeleteOnClose);
-  open_ = true;
+  ++open_;
   if (blocking) {
     box->exec();
-    open_ = false;
+    --open_;
     return;
   }
-  QObject::connect(box, &QMessageBox::finished, box, [this] { open_ = false; });
+  // Counted off once, however often the box reports that it finished.
+  QObject::connect(box, &QMessageBox::finished, box, [this, box] {
+    if (box->property("zorvanCounted").toBool()) return;
+    box->setProperty("zorvanCounted", true);
+    --open_;
+  });
   ShowLasting(box);
 }
 
@@ -60,7 +65,7 @@ void MessageBoxPresenter::CloseAll() {
 }
 
 void ErrorReport::HandlerFailed(const std::string& message) {
-  if (presenter_.Showing()) return; // boxes never stack
+  // A failed command (a save above all) is never dropped for a box that is already open.
   presenter_.Present(QString::fromStdString(title_),
                      QString::fromLocal8Bit(WithFullStop(message).c_str()), true);
 }

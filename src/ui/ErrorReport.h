@@ -35,13 +35,13 @@ class MessageBoxPresenter : public ErrorPresenter {
 public:
   explicit MessageBoxPresenter(QWidget* parent) : parent_(parent) {}
   void Present(const QString& title, const QString& text, bool blocking) override;
-  bool Showing() const override { return open_; }
+  bool Showing() const override { return open_ > 0; }
   void Inform(const QString& title, const QString& text) override;
   void CloseAll() override;
 
 private:
   QWidget* parent_;
-  bool open_ = false;
+  int open_ = 0; // error boxes on screen
 };
 
 class ErrorReport {
@@ -49,7 +49,8 @@ public:
   ErrorReport(std::string title, ErrorPresenter& presenter)
       : title_(std::move(title)), presenter_(presenter) {}
 
-  // A command handler or the start-up failed: the box blocks until it is closed.
+  // A command handler or the start-up failed: the box blocks until it is closed. It is
+  // always shown, also over a box of the ticks that is still open.
   void HandlerFailed(const std::string& message);
   // A tick failed: the box does not block the ticks that follow, and the same message
   // is not shown again until TickClean().

@@ -33,6 +33,8 @@ public:
   int ScanRow() const noexcept { return scanRow_; }
   int32_t ScanJoy() const noexcept { return scanJoy_; }
   void Learned(int32_t sourceItem);
+  // Learning ends without a result (another profile is shown).
+  void EndLearning() { StopScanning(); }
 
   // The live indicators: held virtual buttons are lit.
   void ShowHeld(int row, bool held);

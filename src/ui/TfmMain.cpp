@@ -14,6 +14,7 @@
 #include <QSignalBlocker>
 #include <QShowEvent>
 
+#include <algorithm>
 #include <array>
 
 namespace zorvan {
@@ -240,37 +241,49 @@ QString TfmMain::SettingsFileInUse() const {
 }
 
 void TfmMain::ShowVirtualJoyStatus() {
-  if (FDevice != kInvalidDeviceHandle) return;
+  if (FDevice != kInvalidDeviceHandle) {
+    ui_->lbVirtualJoyStatus->hide();
+    return;
+  }
   std::string why = platform_.devices.OpenFailure();
   if (why.empty()) why = "Its device could not be opened.";
-  ui_->lbVirtualJoyStatus->setText(QStringLiteral("No virtual joystick: the relay has nowhere to "
-                                                  "send. ") + QString::fromStdString(why));
+  ShowVirtualJoyLine(QStringLiteral("No virtual joystick: the relay has nowhere to send. ") +
+                     QString::fromStdString(why));
+}
+
+void TfmMain::ShowVirtualJoyLine(const QString& text) {
+  ui_->lbVirtualJoyStatus->setText(text);
   // The mapping keeps its room: the window grows by the line instead.
   ui_->GroupBox2->setMinimumHeight(ui_->GroupBox3->geometry().bottom() + 8);
   // A window's own minimum ignores a wrapped label's height for a width; state it.
   ui_->lbVirtualJoyStatus->setMinimumHeight(ui_->lbVirtualJoyStatus->heightForWidth(width()));
   ui_->lbVirtualJoyStatus->show();
+  // A window already on screen has a fixed size; it grows by the line.
+  if (centred_) setFixedSize(width(), std::max(height(), minimumSizeHint().height()));
 }
 
 void TfmMain::LoadSettings() {
   // Not knowing where the file is differs from a file that cannot be read: nothing to replace.
   const std::string path = SettingsPath();
   SettingsPlace place;
+  std::string failure;
   try {
     LoadSettingsFile(path, platform_.decimalSeparator, *FMapping, *this, FDerived,
                      &place, &FProfiles);
   } catch (const std::exception& e) {
-    // The window now shows none of the file; a save would replace it with that.
-    loadFailed_ = true;
-    ShowProfiles();
-    std::string where = "Settings file " + path;
-    if (!place.section.empty()) where += ", section [" + place.section + "], key " + place.key;
-    throw Exception(WithFullStop(e.what()) + "\n" + where);
+    failure = WithFullStop(e.what()) + "\nSettings file " + path;
+    if (!place.section.empty()) failure += ", section [" + place.section + "], key " + place.key;
   }
+  // A file that failed still shows all that could be read of it.
   StoreIntoRows();
   StoreIntoButtonRows();
   ShowProfiles();
   stepPrev_ = ReadStepButtons();
+  if (failure.empty()) return;
+  // The window holds the file without its failed entry; the next save keeps the old one.
+  loadFailed_ = true;
+  if (FMapping->MapCount() > 0) SelectItem(ui_->cbJoyListTarget, FMapping->GetMap(0).TargetJoy);
+  throw Exception(failure);
 }
 
 void TfmMain::StoreIntoButtonRows() {
@@ -448,8 +461,10 @@ void TfmMain::Timer1Timer(QObject*) {
           RunRelayPhase(*FMapping, Joystick1, FPrevButtons, FDerived, FState, send_, *this);
       // The others were relayed and sent; the away joystick is reported as a failed tick, so
       // its message shows once and again only after a tick without it.
-      if (away != JOYERR_NOERROR) throw EJoystickError(away);
+      // The step button is read before the away joystick is reported, so that it works
+      // while another joystick is unplugged.
       ProfileStepPhase();
+      if (away != JOYERR_NOERROR) throw EJoystickError(away);
     }
     report_.TickClean();
   } catch (const std::exception& e) {
@@ -559,7 +574,10 @@ void TfmMain::SaveSettings() {
   PrepareSettingsFolder(*settingsLocation_);
   const std::string backup = loadFailed_ ? BackUpSettingsFile(path) : std::string();
   const JoyTable joysticks = KnownJoysticks(Joystick1.Service(), FPrevButtons.size());
-  SaveSettingsFile(path, platform_.decimalSeparator, written, *this, FDerived, &joysticks,
+  // A service that knows no device at all (no joystick subsystem) knows nothing to replace
+  // the remembered table with: the section stays as it is.
+  const JoyTable* table = FPrevButtons.empty() ? nullptr : &joysticks;
+  SaveSettingsFile(path, platform_.decimalSeparator, written, *this, FDerived, table,
                    &FProfiles);
   FProfiles.fileCount = FProfiles.Count();
   loadFailed_ = false;
@@ -686,9 +704,19 @@ void TfmMain::SetDeviceOptions(const VirtualJoyOptions& options) {
   FDeviceOptions = options;
   // Only a change reaches the device: the default needs no request, and a device told its
   // shape again would be re-created for nothing.
-  if (FDeviceOptions.SameShape(deviceHas_)) return;
-  SendVirtualOptions(platform_.devices, FDeviceOptions, FDevice);
+  if (!deviceRecreationFailed_ && FDeviceOptions.SameShape(deviceHas_)) return;
+  const std::string failure = SendVirtualOptions(platform_.devices, FDeviceOptions, FDevice);
   deviceHas_ = FDeviceOptions;
+  const bool failedBefore = deviceRecreationFailed_;
+  // After a failure the device has no shape at all: the same options chosen again retry.
+  deviceRecreationFailed_ = !failure.empty();
+  if (!deviceRecreationFailed_) {
+    if (failedBefore) ShowVirtualJoyStatus();
+    return;
+  }
+  ShowVirtualJoyLine(QStringLiteral("The virtual joystick could not be re-created with its new "
+                                    "hat mode or axes: ") +
+                     QString::fromStdString(failure));
 }
 
 void TfmMain::SetPollInterval(int32_t value) { ui_->sePollInterval->SetValue(value); }
@@ -784,10 +812,14 @@ void TfmMain::SwitchProfile(int32_t to) {
   Profile& leaving = FProfiles.profiles[static_cast<size_t>(FProfiles.active)];
   leaving.rows = ReadRows();
   leaving.buttons = FMapping->Buttons();
+  // Nothing of the profile left behind carries over: learning on both pages ends, and row
+  // notices held for the display belong to the rows that were shown.
   if (FScanning) {
     FScanning = false;
     ScanCaption(FScanRow, "Scan");
   }
+  buttons_->EndLearning();
+  for (int row = 0; row < kRows; ++row) held_.ForgetRow(row);
   FProfiles.active = to;
   const Profile& coming = FProfiles.profiles[static_cast<size_t>(to)];
   MappingRows rows = coming.rows;
@@ -829,12 +861,24 @@ void TfmMain::pbRenameProfileClick(QObject*) {
 void TfmMain::pbDeleteProfileClick(QObject*) {
   if (FProfiles.Count() <= 1) throw Exception("The last profile cannot be deleted.");
   const int32_t gone = FProfiles.active;
+  if (!AskDelete(ProfileTitle(FProfiles, gone))) return;
   SwitchProfile(gone > 0 ? gone - 1 : 1);
   FProfiles.profiles.erase(FProfiles.profiles.begin() + gone);
   if (FProfiles.active > gone) --FProfiles.active;
   watch_.Reset(); // its profile numbers moved
   ShowProfiles();
   UpdateUnsavedMark();
+}
+
+bool TfmMain::AskDelete(const std::string& profile) {
+  if (deleteQuestion_) return deleteQuestion_(profile);
+  QMessageBox box(QMessageBox::Question, QString::fromStdString(report_.Title()),
+                  QStringLiteral("Delete the profile \"%1\" with its mapping?")
+                      .arg(QString::fromStdString(profile)),
+                  QMessageBox::Yes | QMessageBox::No, this);
+  box.setDefaultButton(QMessageBox::No);
+  box.setEscapeButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
 }
 
 void TfmMain::WatchPrograms() {

@@ -85,6 +85,10 @@ public:
   void SaveSettings();
   TzrvSwitchRec& FindOrAddSwitch(const QString& labelText, int32_t joystickId);
 
+  // Asked before a profile is deleted, with its name; by default a question box. True deletes.
+  void SetDeleteQuestion(std::function<bool(const std::string&)> question) {
+    deleteQuestion_ = std::move(question);
+  }
   // Asked when the window closes with unsaved changes; by default a question box.
   void SetUnsavedQuestion(std::function<UnsavedAnswer()> question) {
     unsavedQuestion_ = std::move(question);
@@ -229,6 +233,8 @@ private:
   void ScanCaption(int row, const char* caption);
   std::string SettingsPath();
   void ShowVirtualJoyStatus();
+  void ShowVirtualJoyLine(const QString& text);
+  bool AskDelete(const std::string& profile);
 
   Platform& platform_;
   std::unique_ptr<Ui::TfmMain> ui_;
@@ -236,6 +242,8 @@ private:
   ErrorReport report_;
   std::function<void()> send_; // made once: the relay phase must not allocate
   VirtualJoyOptions deviceHas_; // what the device was last told; a new device has the default
+  bool deviceRecreationFailed_ = false; // the device refused the options it was last told
+  std::function<bool(const std::string&)> deleteQuestion_;
   bool centred_ = false;
   std::optional<SettingsLocation> settingsLocation_; // found at the first load or save
   int shownId_ = -2; // the choice ShowRememberedName last drew, -2 for none

@@ -204,7 +204,8 @@ TEST_F(EditsTest, ASaveThatFailsOnCloseKeepsTheWindowOpen) {
   EXPECT_FALSE(window->close());
   EXPECT_TRUE(window->isVisible());
   ASSERT_EQ(presenter.boxes.size(), 1u);
-  EXPECT_EQ(presenter.boxes[0].text, "'abc' is not a valid floating point value.");
+  EXPECT_EQ(presenter.boxes[0].text,
+            "'abc' is not a valid floating point value.\nField: Indication Step (%)");
 }
 
 TEST_F(EditsTest, WithoutChangesOrFromTheSystemTheCloseNeitherAsksNorSaves) {

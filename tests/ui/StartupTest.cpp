@@ -172,7 +172,7 @@ TEST_F(StartupTest, JoystickErrorEndsStartUpWhereItHappened) {
   EXPECT_FALSE(window->Timer1.isActive());
 }
 
-TEST_F(StartupTest, SettingsErrorLeavesRowsEmptyAndTheTimerOff) {
+TEST_F(StartupTest, SettingsErrorShowsWhatWasReadAndLeavesTheRelayOff) {
   struct Case {
     const char* mappingLine;
     const char* inMessage;
@@ -190,10 +190,10 @@ TEST_F(StartupTest, SettingsErrorLeavesRowsEmptyAndTheTimerOff) {
     ASSERT_EQ(presenter.boxes.size(), 1u);
     EXPECT_TRUE(presenter.boxes[0].blocking);
     EXPECT_TRUE(presenter.boxes[0].text.contains(c.inMessage)) << presenter.boxes[0].text.toStdString();
-    EXPECT_EQ(window->FMapping->MapCount(), 2) << "what was read stays in the store";
-    EXPECT_EQ(SourceAxis(3)->currentIndex(), -1) << "the rows are not filled";
-    EXPECT_EQ(ui().sePollInterval->Value(), 1);
-    EXPECT_FALSE(window->FActive);
+    EXPECT_EQ(window->FMapping->MapCount(), 1) << "the entry that failed is left out";
+    EXPECT_EQ(SourceAxis(3)->currentIndex(), 2) << "the rest is shown";
+    EXPECT_EQ(ui().sePollInterval->Value(), 9);
+    EXPECT_FALSE(window->FActive) << "a file not read whole does not switch the relay on";
     EXPECT_EQ(ui().cbJoyListSource->currentIndex(), -1);
     EXPECT_FALSE(window->Timer1.isActive());
   }

@@ -510,7 +510,8 @@ TEST_F(WindowTest, SaveFailureIsReportedAndTheStoreStands) {
   ui().eIndicationStep->setText("abc");
   ui().Button1->click();
   ASSERT_EQ(presenter.boxes.size(), 1u);
-  EXPECT_EQ(presenter.boxes[0].text, "'abc' is not a valid floating point value.");
+  EXPECT_EQ(presenter.boxes[0].text,
+            "'abc' is not a valid floating point value.\nField: Indication Step (%)");
   EXPECT_TRUE(presenter.boxes[0].blocking);
   EXPECT_EQ(window->FMapping->MapCount(), 1);
 }
