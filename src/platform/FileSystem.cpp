@@ -55,9 +55,10 @@ std::error_code LastError() {
   case ERROR_DISK_FULL:
   case ERROR_HANDLE_DISK_FULL:
     return std::make_error_code(std::errc::no_space_on_device);
-  default:
+  default: {
     static const WindowsErrorCategory category;
     return {static_cast<int>(code), category};
+  }
   }
 }
 
@@ -91,7 +92,7 @@ std::error_code ReplaceFileDurably(const std::string& target, const std::string&
   if (h == INVALID_HANDLE_VALUE) return LastError();
   std::error_code error;
   for (size_t done = 0; !error && done < bytes.size();) {
-    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
+    const DWORD chunk = static_cast<DWORD>((std::min)(bytes.size() - done, size_t{1} << 30));
     DWORD written = 0;
     if (!WriteFile(h, bytes.data() + done, chunk, &written, nullptr) || written == 0)
       error = LastError();

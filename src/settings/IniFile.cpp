@@ -192,7 +192,8 @@ void TIniFile::BeginChanges() {
   const fs::file_status status = fs::status(path, ec);
   const bool exists = status.type() != fs::file_type::not_found;
   if (exists && ec) FailWrite(ec);
-  if (exists && fs::is_directory(status)) FailWrite(std::make_error_code(std::errc::is_a_directory));
+  if (exists && fs::is_directory(status))
+    FailWrite(std::make_error_code(std::errc::is_a_directory));
   if (exists && !fs::is_regular_file(status)) FailWrite("It is not a regular file");
   if (!exists) {
     reading_ = Reading::Read;

@@ -178,7 +178,8 @@ TEST_P(RefusedWriteTest, NamesTheFileTheReasonAndTheFolder) {
     target = where + "/z.ini";
     fs::create_directory(where);
     WriteBytes(target, "[Main]\nVer=1\n");
-    fs::permissions(where, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+    fs::permissions(where,
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
     const bool stillWritable = static_cast<bool>(std::ofstream(fs::path(where) / "probe"));
     if (stillWritable) {
@@ -221,14 +222,16 @@ TEST_P(RefusedWriteTest, NamesTheFileTheReasonAndTheFolder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Blocks, RefusedWriteTest,
-    ::testing::Values(RefusedCase{"TargetIsAFolder", Block::Folder, "Is a directory"},
-                      RefusedCase{"UnderAFile", Block::UnderAFile, ""},
-                      RefusedCase{"MissingFolder", Block::MissingFolder, "No such file or directory"},
-                      RefusedCase{"ReadOnlyFolder", Block::ReadOnlyFolder, "Permission denied"}),
+    ::testing::Values(
+        RefusedCase{"TargetIsAFolder", Block::Folder, "Is a directory"},
+        RefusedCase{"UnderAFile", Block::UnderAFile, ""},
+        RefusedCase{"MissingFolder", Block::MissingFolder, "No such file or directory"},
+        RefusedCase{"ReadOnlyFolder", Block::ReadOnlyFolder, "Permission denied"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(IniFileTest, TextThatCannotBeStoredSaysSoWithoutASystemReason) {
-  const std::string refused = "Unable to write to " + path + ".\nThe text cannot be stored in the file";
+  const std::string refused =
+      "Unable to write to " + path + ".\nThe text cannot be stored in the file";
   const struct {
     const char* section;
     const char* key;

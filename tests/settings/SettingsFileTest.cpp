@@ -491,7 +491,7 @@ TEST_F(SettingsFileTest, FailedSaveLeavesTheOldFile) {
     } catch (const Exception& e) {
       const std::string text = e.what();
       if (c.writeFailure) {
-        // The reason itself is the INI tests' business; here it must be there, on a line of its own.
+        // The reason itself is the INI tests' business; here it must follow, on a line of its own.
         const std::string first = "Unable to write to " + target + ".\n";
         EXPECT_EQ(text.rfind(first, 0), 0u) << text;
         EXPECT_GT(text.size(), first.size()) << text;
@@ -540,7 +540,8 @@ TEST_F(SettingsFileTest, FailedSaveInAReadOnlyFolder) {
     SaveSettingsFile(target, '.', mapping, controls, derived);
     ADD_FAILURE() << "the save succeeded";
   } catch (const EIniFileException& e) {
-    EXPECT_EQ(e.what(), "Unable to write to " + target + ".\nPermission denied (folder " + dir + ")");
+    EXPECT_EQ(e.what(),
+              "Unable to write to " + target + ".\nPermission denied (folder " + dir + ")");
   }
   fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
   EXPECT_EQ(ReadBytes(target), ExampleFile);
