@@ -1,11 +1,24 @@
 #pragma once
-// Questions about files that the standard library cannot answer.
+// Questions about files that the standard library cannot answer, and the file operations that
+// need the system's own calls.
 #include <string>
+#include <system_error>
 
 namespace zorvan {
 
 // True when this process may create files in folder: its permissions, ACLs and a read-only
 // mount all count. False for a folder that does not exist.
 bool FolderWritable(const std::string& folder);
+
+// Creates path empty, or empties it. The error is the system's, so that its text can say why.
+std::error_code CreateEmptyFile(const std::string& path);
+
+// Replaces target with bytes so that after a power cut it is the old file or the new one,
+// never an empty or partial one: the bytes go to tempPath, reach the disk, are renamed over
+// target, and the folder's entry reaches the disk too. Returns the first call's error; the
+// temporary file is then removed and target is as it was (unless only the folder's flush
+// failed, after the rename).
+std::error_code ReplaceFileDurably(const std::string& target, const std::string& bytes,
+                                   const std::string& tempPath);
 
 } // namespace zorvan

@@ -1,12 +1,13 @@
 #include "IniFile.h"
 
 #include "Exception.h"
+#include "FileSystem.h"
 #include "TextFormats.h"
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <unordered_map>
+#include <optional>
 
 namespace zorvan {
 
@@ -18,13 +19,6 @@ std::string_view Trim(std::string_view s) noexcept {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
   return s;
-}
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return out;
 }
 
 bool SameName(std::string_view a, std::string_view b) noexcept {
@@ -63,20 +57,6 @@ std::optional<KeyLine> KeyOf(std::string_view line) noexcept {
   return KeyLine{key, Trim(line.substr(eq + 1))};
 }
 
-// Lines [first, last) of the first section with that name, first being its header; npos when
-// there is none.
-std::pair<size_t, size_t> FindSection(const std::vector<std::string>& lines,
-                                      std::string_view section) noexcept {
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const auto name = SectionOf(lines[i]);
-    if (!name || !SameName(*name, section)) continue;
-    size_t end = i + 1;
-    while (end < lines.size() && !SectionOf(lines[end])) ++end;
-    return {i, end};
-  }
-  return {std::string::npos, std::string::npos};
-}
-
 std::optional<std::string> ReadWhole(const std::string& path) {
   std::error_code ec;
   if (!fs::is_regular_file(fs::path(path), ec)) return std::nullopt;
@@ -101,11 +81,48 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
+std::string LineEndOf(const std::string& text) {
+  const size_t firstBreak = text.find('\n');
+  return firstBreak != std::string::npos && firstBreak > 0 && text[firstBreak - 1] == '\r' ? "\r\n"
+                                                                                           : "\n";
+}
+
 bool Storable(std::string_view text) noexcept {
   return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
 
+constexpr std::string_view Unstorable = "The text cannot be stored in the file";
+
 } // namespace
+
+std::string WriteFailureText(const std::string& path, const std::error_code& why) {
+  std::string folder = fs::path(path).parent_path().string();
+  if (folder.empty()) {
+    std::error_code ignored;
+    folder = fs::current_path(ignored).string();
+  }
+  return WriteFailureText(path, why.message() + " (folder " + folder + ")");
+}
+
+std::string WriteFailureText(const std::string& path, std::string_view reason) {
+  std::string text = "Unable to write to " + path + ".\n";
+  text.append(reason);
+  return text;
+}
+
+size_t TIniFile::NoCaseHash::operator()(std::string_view s) const noexcept {
+  // FNV-1a over the lower-case bytes, so that names equal without case hash alike.
+  uint64_t h = 14695981039346656037ull;
+  for (char c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  }
+  return static_cast<size_t>(h);
+}
+
+bool TIniFile::NoCaseEqual::operator()(std::string_view a, std::string_view b) const noexcept {
+  return SameName(a, b);
+}
 
 TIniFile::TIniFile(std::string fileName, char decimalSeparator)
     : fileName_(std::move(fileName)), decimalSeparator_(decimalSeparator) {}
@@ -119,51 +136,87 @@ TIniFile::~TIniFile() {
 
 std::string TIniFile::TempPath() const { return fileName_ + ".new"; }
 
-void TIniFile::FailWrite() const { throw EIniFileException("Unable to write to " + fileName_); }
-
-std::vector<std::string> TIniFile::CurrentLines() const {
-  if (lines_) return *lines_;
-  const auto text = ReadWhole(fileName_);
-  return text ? SplitLines(*text) : std::vector<std::string>();
+void TIniFile::FailWrite(const std::error_code& why) const {
+  throw EIniFileException(WriteFailureText(fileName_, why));
 }
 
-std::vector<std::string>& TIniFile::Changes() {
-  if (lines_) return *lines_;
+void TIniFile::FailWrite(std::string_view reason) const {
+  throw EIniFileException(WriteFailureText(fileName_, reason));
+}
+
+void TIniFile::Load() const {
+  if (reading_ != Reading::None) return;
+  const auto text = ReadWhole(fileName_);
+  reading_ = text ? Reading::Read : Reading::Missing;
+  if (text) lineEnd_ = LineEndOf(*text);
+  Parse(text ? SplitLines(*text) : std::vector<std::string>());
+}
+
+void TIniFile::Parse(std::vector<std::string> lines) const {
+  blocks_.clear();
+  sections_.clear();
+  blocks_.emplace_back();
+  for (auto& line : lines) {
+    if (SectionOf(line)) blocks_.emplace_back();
+    blocks_.back().lines.push_back(std::move(line));
+  }
+  for (size_t i = 1; i < blocks_.size(); ++i) IndexBlock(i);
+}
+
+void TIniFile::IndexBlock(size_t index) const {
+  Block& block = blocks_[index];
+  sections_[std::string(*SectionOf(block.lines.front()))].push_back(index);
+  for (size_t i = 1; i < block.lines.size(); ++i)
+    if (const auto kv = KeyOf(block.lines[i])) block.firstKeys.emplace(kv->key, i);
+}
+
+void TIniFile::Reparse() {
+  std::vector<std::string> lines;
+  for (auto& block : blocks_)
+    if (!block.erased) std::move(block.lines.begin(), block.lines.end(), std::back_inserter(lines));
+  Parse(std::move(lines));
+}
+
+const TIniFile::Block* TIniFile::FirstSection(std::string_view section) const {
+  Load();
+  const auto found = sections_.find(section);
+  return found == sections_.end() ? nullptr : &blocks_[found->second.front()];
+}
+
+void TIniFile::BeginChanges() {
+  if (changing_) return;
   // Everything that could stop the file from being replaced is found here, at the first
   // change, so that a save stops where the system would have refused its first write.
   std::error_code ec;
   const fs::path path(fileName_);
-  const bool exists = fs::exists(path, ec);
-  if (ec || (exists && !fs::is_regular_file(path, ec))) FailWrite();
-  std::string text;
-  if (exists) {
-    auto whole = ReadWhole(fileName_);
-    if (!whole) FailWrite();
-    text = std::move(*whole);
+  const fs::file_status status = fs::status(path, ec);
+  const bool exists = status.type() != fs::file_type::not_found;
+  if (exists && ec) FailWrite(ec);
+  if (exists && fs::is_directory(status))
+    FailWrite(std::make_error_code(std::errc::is_a_directory));
+  if (exists && !fs::is_regular_file(status)) FailWrite("It is not a regular file");
+  if (!exists) {
+    reading_ = Reading::Read;
+    lineEnd_ = "\n";
+    Parse({});
+  } else if (reading_ != Reading::Read) {
+    auto text = ReadWhole(fileName_);
+    if (!text) FailWrite("It cannot be read");
+    reading_ = Reading::Read;
+    lineEnd_ = LineEndOf(*text);
+    Parse(SplitLines(*text));
   }
-  {
-    std::ofstream probe(fs::path(TempPath()), std::ios::binary | std::ios::trunc);
-    if (!probe) FailWrite();
-    tempCreated_ = true;
-  }
-  const size_t firstBreak = text.find('\n');
-  lineEnd_ = (firstBreak != std::string::npos && firstBreak > 0 && text[firstBreak - 1] == '\r')
-                 ? "\r\n"
-                 : "\n";
-  lines_ = SplitLines(text);
-  return *lines_;
+  if (const auto probe = CreateEmptyFile(TempPath())) FailWrite(probe);
+  tempCreated_ = true;
+  changing_ = true;
 }
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view key,
                                  std::string_view defaultValue) const {
-  const auto lines = CurrentLines();
-  const auto [first, last] = FindSection(lines, section);
-  if (first != std::string::npos) {
-    for (size_t i = first + 1; i < last; ++i) {
-      const auto kv = KeyOf(lines[i]);
-      if (kv && SameName(kv->key, key))
-        return std::string(kv->value.substr(0, MaxValueLength));
-    }
+  if (const Block* block = FirstSection(section)) {
+    const auto found = block->firstKeys.find(key);
+    if (found != block->firstKeys.end())
+      return std::string(KeyOf(block->lines[found->second])->value.substr(0, MaxValueLength));
   }
   return std::string(defaultValue.substr(0, MaxValueLength));
 }
@@ -185,15 +238,14 @@ double TIniFile::ReadFloat(std::string_view section, std::string_view key,
 }
 
 std::vector<std::string> TIniFile::ReadSection(std::string_view section) const {
-  const auto lines = CurrentLines();
-  const auto [first, last] = FindSection(lines, section);
   std::vector<std::string> names;
-  if (first == std::string::npos) return names;
+  const Block* block = FirstSection(section);
+  if (block == nullptr) return names;
   // The names come through a buffer of fixed size, each closed by a NUL and the list by one
   // more; what does not fit is cut off, the last name possibly in the middle.
   size_t room = KeyListBufferSize - 2;
-  for (size_t i = first + 1; i < last && room > 0; ++i) {
-    const auto kv = KeyOf(lines[i]);
+  for (size_t i = 1; i < block->lines.size() && room > 0; ++i) {
+    const auto kv = KeyOf(block->lines[i]);
     if (!kv) continue;
     const size_t take = std::min(kv->key.size(), room);
     names.emplace_back(kv->key.substr(0, take));
@@ -204,49 +256,53 @@ std::vector<std::string> TIniFile::ReadSection(std::string_view section) const {
 }
 
 std::vector<std::string> TIniFile::ReadSectionValues(std::string_view section) const {
-  // One reading of the file serves every key; a repeated key lists its first value each time.
-  const auto lines = CurrentLines();
-  const auto [first, last] = FindSection(lines, section);
-  std::unordered_map<std::string, std::string_view> firstValue;
-  if (first != std::string::npos) {
-    for (size_t i = first + 1; i < last; ++i)
-      if (const auto kv = KeyOf(lines[i]))
-        firstValue.emplace(Lower(kv->key), kv->value.substr(0, MaxValueLength));
-  }
+  // A repeated key lists its first value each time; a name cut short by the key list reads
+  // as whatever key has that shorter name.
   std::vector<std::string> entries;
+  const Block* block = FirstSection(section);
+  if (block == nullptr) return entries;
   for (const auto& name : ReadSection(section)) {
-    const auto found = firstValue.find(Lower(name));
-    entries.push_back(name + "=" +
-                      (found == firstValue.end() ? std::string() : std::string(found->second)));
+    const auto found = block->firstKeys.find(name);
+    entries.push_back(name + "=");
+    if (found != block->firstKeys.end())
+      entries.back().append(KeyOf(block->lines[found->second])->value.substr(0, MaxValueLength));
   }
   return entries;
 }
 
 void TIniFile::WriteString(std::string_view section, std::string_view key,
                            std::string_view value) {
-  auto& lines = Changes();
+  BeginChanges();
   if (!Storable(section) || section.find(']') != std::string_view::npos || !Storable(key) ||
       key.find('=') != std::string_view::npos || Trim(key).empty() || !Storable(value))
-    FailWrite();
+    FailWrite(Unstorable);
   std::string line(key);
   line += '=';
   line.append(value);
-  auto [first, last] = FindSection(lines, section);
-  if (first == std::string::npos) {
-    lines.push_back("[" + std::string(section) + "]");
-    lines.push_back(std::move(line));
+  // A key that starts with "[" makes its line a header, which splits the section.
+  const bool splits = SectionOf(line).has_value();
+
+  const auto found = sections_.find(section);
+  if (found == sections_.end()) {
+    blocks_.emplace_back();
+    blocks_.back().lines = {"[" + std::string(section) + "]", std::move(line)};
+    if (splits) return Reparse();
+    IndexBlock(blocks_.size() - 1);
     return;
   }
-  size_t insertAt = first + 1;
-  for (size_t i = first + 1; i < last; ++i) {
-    const auto kv = KeyOf(lines[i]);
-    if (kv && SameName(kv->key, key)) {
-      lines[i] = std::move(line);
-      return;
-    }
-    if (!Trim(lines[i]).empty()) insertAt = i + 1;
+  Block& block = blocks_[found->second.front()];
+  const auto known = block.firstKeys.find(key);
+  if (known != block.firstKeys.end()) {
+    block.lines[known->second] = std::move(line);
+    return;
   }
-  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), std::move(line));
+  // After the section's last line that is not blank; the blank lines below it hold no key,
+  // so no key's line moves.
+  size_t insertAt = block.lines.size();
+  while (insertAt > 1 && Trim(block.lines[insertAt - 1]).empty()) --insertAt;
+  block.lines.insert(block.lines.begin() + static_cast<std::ptrdiff_t>(insertAt), std::move(line));
+  if (splits) return Reparse();
+  if (const auto kv = KeyOf(block.lines[insertAt])) block.firstKeys.emplace(kv->key, insertAt);
 }
 
 void TIniFile::WriteInteger(std::string_view section, std::string_view key, int32_t value) {
@@ -262,34 +318,25 @@ void TIniFile::WriteFloat(std::string_view section, std::string_view key, double
 }
 
 void TIniFile::EraseSection(std::string_view section) {
-  auto& lines = Changes();
-  for (;;) {
-    const auto [first, last] = FindSection(lines, section);
-    if (first == std::string::npos) return;
-    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(first),
-                lines.begin() + static_cast<std::ptrdiff_t>(last));
-  }
+  BeginChanges();
+  const auto found = sections_.find(section);
+  if (found == sections_.end()) return;
+  for (const size_t index : found->second) blocks_[index] = Block{{}, {}, true};
+  sections_.erase(found);
 }
 
 void TIniFile::UpdateFile() {
-  if (!lines_) return;
+  if (!changing_) return;
   std::string text;
-  for (const auto& line : *lines_) {
-    text += line;
-    text += lineEnd_;
+  for (const auto& block : blocks_) {
+    for (const auto& line : block.lines) {
+      text += line;
+      text += lineEnd_;
+    }
   }
-  const fs::path temp(TempPath());
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) FailWrite();
-  }
-  std::error_code ec;
-  fs::rename(temp, fs::path(fileName_), ec);
-  if (ec) FailWrite();
+  if (const auto failed = ReplaceFileDurably(fileName_, text, TempPath())) FailWrite(failed);
   tempCreated_ = false;
-  lines_.reset();
+  changing_ = false;
 }
 
 } // namespace zorvan

@@ -1,6 +1,7 @@
 #include "SettingsFile.h"
 
 #include "Exception.h"
+#include "FileSystem.h"
 #include "IniFile.h"
 #include "JoystickTable.h"
 #include "MappingIni.h"
@@ -174,27 +175,15 @@ std::string BackUpSettingsFile(const std::string& iniPath) {
   std::error_code exists;
   if (!fs::exists(fs::path(iniPath), exists) && !exists) return std::string();
   const std::string backup = iniPath + ".bak";
-  const fs::path temp(backup + ".new");
-  const auto fail = [&] {
-    std::error_code ignored;
-    fs::remove(temp, ignored);
-    throw EIniFileException("Unable to write to " + backup);
-  };
   // A file that is there but cannot be read is not replaced without its copy.
   std::ifstream in(fs::path(iniPath), std::ios::binary);
-  if (!in) fail();
+  if (!in) throw EIniFileException(WriteFailureText(backup, "The settings file cannot be read"));
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) fail();
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) fail();
-  }
-  // Renamed into place, so that an older copy is replaced whole or not at all.
-  std::error_code ec;
-  fs::rename(temp, fs::path(backup), ec);
-  if (ec) fail();
+  if (in.bad())
+    throw EIniFileException(WriteFailureText(backup, "The settings file cannot be read"));
+  // Replaced whole and flushed, so that an older copy is replaced whole or not at all.
+  if (const auto failed = ReplaceFileDurably(backup, bytes, backup + ".new"))
+    throw EIniFileException(WriteFailureText(backup, failed));
   return backup;
 }
 

@@ -63,9 +63,9 @@ void LoadSettingsFile(const std::string& iniPath, char decimalSeparator, TzrvMap
                       SettingsPlace* place = nullptr, ProfileSet* profiles = nullptr);
 
 // Copies the file at iniPath byte for byte to iniPath + ".bak", replacing an older copy, and
-// returns the copy's path; returns an empty text when there is no file. Throws
-// EIniFileException "Unable to write to %s" (the copy's path) when the copy cannot be made;
-// an older copy then stays as it was.
+// returns the copy's path; returns an empty text when there is no file. The copy is flushed
+// to the disk before it replaces the older one. Throws EIniFileException (WriteFailureText of
+// the copy's path) when the copy cannot be made; an older copy then stays as it was.
 std::string BackUpSettingsFile(const std::string& iniPath);
 
 // Writes the general values and the (rebuilt, sorted) store to iniPath and recomputes the

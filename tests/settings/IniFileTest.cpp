@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace zorvan {
 namespace {
@@ -108,33 +109,143 @@ TEST_F(IniFileTest, TextIsBytes) {
   EXPECT_EQ(TIniFile(path).ReadString("S", "k", ""), value);
 }
 
-TEST_F(IniFileTest, RefusedWritesNameTheFile) {
-  struct Case {
-    const char* what;
-    std::string target;
-  };
-  WriteBytes(folder.Path("plain"), "x");
-  std::filesystem::create_directory(folder.Path("dir.ini"));
-  const Case cases[] = {{"a folder", folder.Path("dir.ini")},
-                        {"under a file", folder.Path("plain") + "/z.ini"},
-                        {"a missing folder", folder.Path("nowhere") + "/z.ini"}};
-  for (const auto& c : cases) {
-    TIniFile ini(c.target);
-    try {
-      ini.WriteInteger("Main", "Ver", 1);
-      ADD_FAILURE() << c.what;
-    } catch (const EIniFileException& e) {
-      EXPECT_EQ(e.what(), "Unable to write to " + c.target) << c.what;
-    }
-    EXPECT_THROW(ini.EraseSection("Main"), EIniFileException) << c.what;
-  }
-  EXPECT_TRUE(std::filesystem::is_directory(folder.Path("dir.ini")));
-  EXPECT_EQ(ReadBytes(folder.Path("plain")), "x");
-
+// Reads after changes see them, through the same rules as the file's own lines: first section
+// and first key win, a new key goes after the section's last line that is not blank, an erased
+// section comes back at the end, and a key that makes its line a header opens a section.
+TEST_F(IniFileTest, ReadsFollowTheChangesMadeSoFar) {
+  WriteBytes(path, "[A]\nx=1\nx=2\n\n\n[B]\ny=1\n[a]\nz=1\n");
   TIniFile ini(path);
-  EXPECT_THROW(ini.WriteString("S", "k", "two\nlines"), EIniFileException);
-  EXPECT_THROW(ini.WriteString("S", "k=", "v"), EIniFileException);
-  EXPECT_THROW(ini.WriteString("S]", "k", "v"), EIniFileException);
+  EXPECT_EQ(ini.ReadString("a", "x", ""), "1");
+  ini.WriteString("a", "X", "3");
+  ini.WriteString("A", "w", "4");
+  ini.WriteString("a", "z", "5"); // the second [a] holds z, the first does not
+  EXPECT_EQ(ini.ReadSectionValues("A"), (std::vector<std::string>{"X=3", "x=3", "w=4", "z=5"}));
+  ini.EraseSection("b");
+  EXPECT_EQ(ini.ReadString("B", "y", "gone"), "gone");
+  ini.WriteString("B", "y", "6");
+  ini.WriteString("C", "[D", "7"); // the line "[D=7" is a header of its own
+  ini.WriteString("D=7", "k", "8");
+  EXPECT_EQ(ini.ReadSection("C"), std::vector<std::string>{});
+  EXPECT_EQ(ini.ReadString("d=7", "k", ""), "8");
+  ini.EraseSection("A");
+  EXPECT_EQ(ini.ReadString("A", "z", "gone"), "gone") << "every [A] is erased";
+  ini.WriteString("A", "v", "9");
+  ini.UpdateFile();
+  const std::string expected = "[B]\ny=6\n[C]\n[D=7\nk=8\n[A]\nv=9\n";
+  EXPECT_EQ(ReadBytes(path), expected);
+  EXPECT_EQ(ini.ReadString("a", "V", ""), "9") << "the object reads on after UpdateFile";
+  ini.WriteString("B", "y", "10");
+  ini.UpdateFile();
+  EXPECT_EQ(ReadBytes(path), "[B]\ny=10\n[C]\n[D=7\nk=8\n[A]\nv=9\n");
+}
+
+// Where the file cannot be replaced, the first change says so: the path, the system's reason
+// and the folder. reason is empty where systems differ in the error they give.
+enum class Block { Folder, UnderAFile, MissingFolder, ReadOnlyFolder };
+struct RefusedCase {
+  const char* name;
+  Block block;
+  const char* reason;
+};
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+
+class RefusedWriteTest : public ::testing::TestWithParam<RefusedCase> {
+protected:
+  test::TempFolder folder;
+};
+
+TEST_P(RefusedWriteTest, NamesTheFileTheReasonAndTheFolder) {
+  namespace fs = std::filesystem;
+  const RefusedCase& c = GetParam();
+  std::string target, where;
+  switch (c.block) {
+  case Block::Folder:
+    target = folder.Path("dir.ini");
+    where = fs::path(target).parent_path().string();
+    fs::create_directory(target);
+    break;
+  case Block::UnderAFile:
+    WriteBytes(folder.Path("plain"), "x");
+    where = folder.Path("plain");
+    target = where + "/z.ini";
+    break;
+  case Block::MissingFolder:
+    where = folder.Path("nowhere");
+    target = where + "/z.ini";
+    break;
+  case Block::ReadOnlyFolder: {
+    where = folder.Path("ro");
+    target = where + "/z.ini";
+    fs::create_directory(where);
+    WriteBytes(target, "[Main]\nVer=1\n");
+    fs::permissions(where,
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    const bool stillWritable = static_cast<bool>(std::ofstream(fs::path(where) / "probe"));
+    if (stillWritable) {
+      fs::permissions(where, fs::perms::owner_all, fs::perm_options::add);
+      GTEST_SKIP() << "a read-only folder does not stop this user (root) from writing";
+    }
+    break;
+  }
+  }
+  {
+    TIniFile ini(target);
+    try {
+      ini.WriteInteger("Main", "Ver", 2);
+      ADD_FAILURE() << "the write went through";
+    } catch (const EIniFileException& e) {
+      const std::string text = e.what();
+      const std::string first = "Unable to write to " + target + ".\n";
+      const std::string last = " (folder " + where + ")";
+      if (*c.reason != 0) {
+        EXPECT_EQ(text, first + c.reason + last);
+      } else {
+        EXPECT_EQ(text.rfind(first, 0), 0u) << text;
+        ASSERT_GT(text.size(), first.size() + last.size()) << text;
+        EXPECT_EQ(text.substr(text.size() - last.size()), last) << "no reason given: " << text;
+      }
+    }
+    EXPECT_THROW(ini.EraseSection("Main"), EIniFileException);
+  }
+  if (c.block == Block::ReadOnlyFolder) {
+    fs::permissions(where, fs::perms::owner_all, fs::perm_options::add);
+    EXPECT_EQ(ReadBytes(target), "[Main]\nVer=1\n");
+  }
+  if (c.block == Block::Folder) {
+    EXPECT_TRUE(fs::is_empty(target));
+  }
+  if (c.block == Block::UnderAFile) {
+    EXPECT_EQ(ReadBytes(folder.Path("plain")), "x");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, RefusedWriteTest,
+    ::testing::Values(
+        RefusedCase{"TargetIsAFolder", Block::Folder, "Is a directory"},
+        RefusedCase{"UnderAFile", Block::UnderAFile, ""},
+        RefusedCase{"MissingFolder", Block::MissingFolder, "No such file or directory"},
+        RefusedCase{"ReadOnlyFolder", Block::ReadOnlyFolder, "Permission denied"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(IniFileTest, TextThatCannotBeStoredSaysSoWithoutASystemReason) {
+  const std::string refused =
+      "Unable to write to " + path + ".\nThe text cannot be stored in the file";
+  const struct {
+    const char* section;
+    const char* key;
+    const char* value;
+  } cases[] = {{"S", "k", "two\nlines"}, {"S", "k=", "v"}, {"S]", "k", "v"}, {"S", " ", "v"}};
+  TIniFile ini(path);
+  for (const auto& c : cases) {
+    try {
+      ini.WriteString(c.section, c.key, c.value);
+      ADD_FAILURE() << c.section << " " << c.key << " " << c.value;
+    } catch (const EIniFileException& e) {
+      EXPECT_EQ(e.what(), refused);
+    }
+  }
 }
 
 TEST_F(IniFileTest, FloatsUseTheObjectsSeparator) {

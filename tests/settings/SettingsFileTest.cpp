@@ -513,10 +513,16 @@ TEST_F(SettingsFileTest, FailedSaveLeavesTheOldFile) {
       SaveSettingsFile(target, '.', m, ctl, d);
       ADD_FAILURE() << "the save succeeded";
     } catch (const Exception& e) {
-      EXPECT_EQ(e.what(), c.writeFailure ? "Unable to write to " + target
-                                         : "'" + std::string(c.stepText) +
-                                               "' is not a valid floating point value.\n"
-                                               "Field: Indication Step (%)");
+      const std::string text = e.what();
+      if (c.writeFailure) {
+        // The reason itself is the INI tests' business; here it must follow, on a line of its own.
+        const std::string first = "Unable to write to " + target + ".\n";
+        EXPECT_EQ(text.rfind(first, 0), 0u) << text;
+        EXPECT_GT(text.size(), first.size()) << text;
+      } else {
+        EXPECT_EQ(text, "'" + std::string(c.stepText) +
+                            "' is not a valid floating point value.\nField: Indication Step (%)");
+      }
     }
     EXPECT_EQ(ReadBytes(f.Path("zorvan.ini")), ExampleFile);
     if (c.block == TargetIsFolder) {
@@ -559,7 +565,8 @@ TEST_F(SettingsFileTest, FailedSaveInAReadOnlyFolder) {
     SaveSettingsFile(target, '.', mapping, controls, derived);
     ADD_FAILURE() << "the save succeeded";
   } catch (const EIniFileException& e) {
-    EXPECT_EQ(e.what(), "Unable to write to " + target);
+    EXPECT_EQ(e.what(),
+              "Unable to write to " + target + ".\nPermission denied (folder " + dir + ")");
   }
   fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
   EXPECT_EQ(ReadBytes(target), ExampleFile);

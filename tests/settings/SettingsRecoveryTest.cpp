@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace zorvan {
 namespace {
@@ -181,9 +182,38 @@ TEST_F(SettingsRecoveryTest, ABackupThatCannotBeWrittenFailsAndKeepsTheOlderOne)
     BackUpSettingsFile(path);
     ADD_FAILURE() << "no error";
   } catch (const EIniFileException& e) {
-    EXPECT_EQ(std::string(e.what()), "Unable to write to " + path + ".bak");
+    // Systems differ in the reason they give for a folder in the way.
+    const std::string text = e.what();
+    const std::string first = "Unable to write to " + path + ".bak.\n";
+    const std::string last = " (folder " + std::filesystem::path(path).parent_path().string() + ")";
+    EXPECT_EQ(text.rfind(first, 0), 0u) << text;
+    ASSERT_GT(text.size(), first.size() + last.size()) << text;
+    EXPECT_EQ(text.substr(text.size() - last.size()), last) << text;
   }
   EXPECT_EQ(ReadBytes(path + ".bak"), "older");
+}
+
+TEST_F(SettingsRecoveryTest, ABackupInAReadOnlyFolderGivesTheSystemsReason) {
+  namespace fs = std::filesystem;
+  const std::string dir = folder.Path("ro");
+  const std::string ini = dir + "/zorvan.ini";
+  fs::create_directory(dir);
+  WriteBytes(ini, "new");
+  fs::permissions(dir, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  if (static_cast<bool>(std::ofstream(fs::path(dir) / "probe"))) {
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
+    GTEST_SKIP() << "a read-only folder does not stop this user (root) from writing";
+  }
+  try {
+    BackUpSettingsFile(ini);
+    ADD_FAILURE() << "no error";
+  } catch (const EIniFileException& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Unable to write to " + ini + ".bak.\nPermission denied (folder " + dir + ")");
+  }
+  fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
+  EXPECT_FALSE(fs::exists(ini + ".bak"));
 }
 
 } // namespace
