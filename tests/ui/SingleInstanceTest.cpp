@@ -77,7 +77,7 @@ TEST_F(SingleInstanceTest, EverySpellingOfOneFileReachesTheCopyThatOwnsIt) {
     owner.SetActivation([&activations] { ++activations; });
 
     SingleInstance second(dir.filePath(c.spelling), locks);
-    EXPECT_EQ(second.LockFilePath(), owner.LockFilePath());
+    EXPECT_EQ(second.LockFilePath().toStdString(), owner.LockFilePath().toStdString());
     EXPECT_EQ(second.TryClaim(5s), Claim::RunningCopyAsked);
     EXPECT_EQ(activations, 1);
   }
