@@ -133,5 +133,7 @@ int main(int argc, char* argv[]) {
     fmMain.showMinimized();
   if (claimed.instance) claimed.instance->SetActivation([&fmMain] { zorvan::BringToFront(fmMain); });
   const int result = QApplication::exec();
+  // The window is about to go; a late request then goes unanswered, as to a copy that ended.
+  if (claimed.instance) claimed.instance->SetActivation({});
   return result;
 }
