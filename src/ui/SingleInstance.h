@@ -7,7 +7,7 @@
 // settings file's canonical path (the user's settings folder gets no extra file). The kernel
 // drops the lock with the process however it ends, so a crashed or killed copy never blocks
 // the next start, without guessing from process ids (which a lock file holding a pid must do,
-// and gets wrong for a zombie or a program started through a link of another name). The file
+// and can get wrong: a reused pid, or a program started through a link of another name). The file
 // itself stays: removing it could race a start that has just opened it. Beside it, a local
 // socket of the same hash carries the "come to the front" request.
 #include <QLocalServer>
