@@ -1,20 +1,80 @@
 #include "CloseOnSignal.h"
 #include "CommandLine.h"
 #include "DisplayTransfer.h"
+#include "ErrorReport.h"
+#include "FileSystem.h"
 #include "PlatformFactory.h"
 #include "SettingsLocation.h"
+#include "SingleInstance.h"
 #include "TfmMain.h"
 #include "TrayIcon.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QLocale>
+#include <QMessageBox>
 #include <QSystemTrayIcon>
 
+#include <QSessionManager>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <memory>
-#include <QSessionManager>
+#include <string>
+
+namespace {
+
+// The exit status of a start that found another copy on its settings file.
+constexpr int kAlreadyRunning = 3;
+
+struct Claimed {
+  bool go = true; // false: another copy owns the settings file, and this one ends
+  // Kept while the program runs; none where the window will report that there is no file.
+  std::unique_ptr<zorvan::SingleInstance> instance;
+};
+
+Claimed ClaimSettingsFile(const std::string& executablePath, const std::string& settingsFile,
+                          const std::string& configHome) {
+  std::string path;
+  try {
+    // The very arguments the window locates its file with.
+    path = zorvan::LocateSettings(executablePath, settingsFile, configHome, zorvan::FolderWritable).path;
+  } catch (const std::exception&) {
+    // The window reports it; without a file there is nothing to share.
+    return {};
+  }
+  const QString file = QString::fromStdString(path);
+  auto instance = std::make_unique<zorvan::SingleInstance>(file, zorvan::DefaultLockFolder());
+  const zorvan::SingleInstance::Claim claim = instance->TryClaim(std::chrono::seconds(3));
+  const QString running = QStringLiteral("Zorvan is already running with the settings file ") + file +
+                          QLatin1Char('.');
+  switch (claim) {
+  case zorvan::SingleInstance::Claim::Acquired:
+    return {true, std::move(instance)};
+  case zorvan::SingleInstance::Claim::Unchecked:
+    std::fprintf(stderr, "Zorvan cannot tell whether another copy uses %s (%s); it starts anyway.\n",
+                 path.c_str(), instance->LockProblem().toLocal8Bit().constData());
+    return {true, std::move(instance)};
+  case zorvan::SingleInstance::Claim::RunningCopyAsked:
+    // Its window in front says enough on a desktop.
+    std::fprintf(stderr, "%s Its window has been brought to the front.\n", running.toLocal8Bit().constData());
+    return {false, nullptr};
+  case zorvan::SingleInstance::Claim::RunningCopyMute:
+    break;
+  }
+  const QString text = running + QStringLiteral(" It did not answer; close it before starting "
+                                                "another copy on that file.");
+  std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+  // Started from a menu, nobody reads the error output; without a display nobody sees a box.
+  const QString platformName = QGuiApplication::platformName();
+  if (platformName != QLatin1String("offscreen") && platformName != QLatin1String("minimal"))
+    QMessageBox::warning(nullptr, QString::fromStdString(zorvan::ApplicationTitle(executablePath)), text);
+  return {false, nullptr};
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
   zorvan::PreferPlainImageTransfer();
@@ -36,17 +96,26 @@ int main(int argc, char* argv[]) {
   // Before the joystick service starts, so that SDL finds the handlers taken.
   const zorvan::CloseOnSignal closeOnSignal;
 
+  const std::string executablePath = zorvan::ExecutablePath();
+  // Made absolute now, so that the window shows where the file is.
+  const std::string settingsFile =
+      options.settingsFile.isEmpty() ? std::string()
+                                     : QFileInfo(options.settingsFile).absoluteFilePath().toStdString();
+  const std::string configHome = zorvan::ConfigHomeFrom(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+
+  // Before the sticks are read or a virtual joystick is made: a second copy touches neither.
+  const Claimed claimed = ClaimSettingsFile(executablePath, settingsFile, configHome);
+  if (!claimed.go) return kAlreadyRunning;
+
   const std::unique_ptr<zorvan::JoystickService> joysticks = zorvan::CreateJoystickService();
   const std::unique_ptr<zorvan::DeviceChannel> devices = zorvan::CreateDeviceChannel();
   // The settings store a single-byte separator; any other falls back to the point.
   const QString point = QLocale::system().decimalPoint();
   const char separator =
       point.size() == 1 && point.at(0).unicode() < 0x80 ? static_cast<char>(point.at(0).unicode()) : '.';
-  zorvan::Platform platform{*joysticks, *devices, zorvan::ExecutablePath(), separator};
-  // Made absolute now, so that the window shows where the file is.
-  if (!options.settingsFile.isEmpty())
-    platform.settingsFile = QFileInfo(options.settingsFile).absoluteFilePath().toStdString();
-  platform.configHome = zorvan::ConfigHomeFrom(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+  zorvan::Platform platform{*joysticks, *devices, executablePath, separator};
+  platform.settingsFile = settingsFile;
+  platform.configHome = configHome;
 
   zorvan::TfmMain fmMain(platform);
   // Logging out closes the window for the session: no question that nobody can answer.
@@ -62,6 +131,9 @@ int main(int argc, char* argv[]) {
     fmMain.show();
   else if (!tray)
     fmMain.showMinimized();
+  if (claimed.instance) claimed.instance->SetActivation([&fmMain] { zorvan::BringToFront(fmMain); });
   const int result = QApplication::exec();
+  // The window is about to go; a late request then goes unanswered, as to a copy that ended.
+  if (claimed.instance) claimed.instance->SetActivation({});
   return result;
 }
