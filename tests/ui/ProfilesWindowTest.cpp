@@ -3,6 +3,7 @@
 #include "WindowFixture.h"
 
 #include "Exception.h"
+#include "TfmButtons.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -94,6 +95,51 @@ TEST_F(ProfilesWindowTest, TheStepButtonStepsOnceAndAHeldButtonIsNoNewPress) {
   EXPECT_EQ(Active(), 0) << "and a fresh step press wraps round";
 }
 
+// Nothing of the profile left behind reaches the one shown: row notices held while the window
+// was out of sight, learning on either page.
+TEST_F(ProfilesWindowTest, AProfileSwitchStartsClean) {
+  WriteSettings(kTwoProfiles);
+  Create();
+  window->show();
+  Pick(bar().list, 1);
+  Tick();
+  window->showMinimized();
+  // Drive's group steps to its row 3 while nobody can see the rows.
+  pos().buttons = 1u << 3;
+  Tick();
+  Pick(bar().list, 0);
+  window->showNormal();
+  EXPECT_FALSE(OnBox(3)->isChecked()) << "Drive's notice is not Flight's";
+  EXPECT_TRUE(OnBox(3)->isEnabled());
+
+  ScanButton(1)->click();
+  window->ButtonPage().Scan(0)->click();
+  ASSERT_TRUE(window->ButtonPage().Scanning());
+  pos().buttons = 0;
+  Pick(bar().list, 1);
+  EXPECT_FALSE(window->FScanning);
+  EXPECT_FALSE(window->ButtonPage().Scanning());
+  EXPECT_EQ(window->ButtonPage().Scan(0)->text(), "Scan");
+  pos().buttons = 1u << 5;
+  Tick();
+  EXPECT_EQ(window->ButtonPage().Source(0)->currentIndex(), -1) << "nothing learned into Drive";
+  EXPECT_EQ(SwitchLabel(1)->text(), "");
+}
+
+TEST_F(ProfilesWindowTest, TheStepButtonWorksWhileAMappedJoystickIsUnplugged) {
+  std::string text = kTwoProfiles;
+  text.insert(text.find("[Profile 0]"), "1=Joy04,Axs01,Joy02,Axs01,False,True\n");
+  WriteSettings(text);
+  Create();
+  ASSERT_EQ(window->FMapping->MapCount(), 2);
+  joys.Unplug(4);
+  Tick();
+  ASSERT_EQ(presenter.boxes.size(), 1u) << "the absent joystick is reported";
+  pos().buttons = 1u << 7;
+  Tick();
+  EXPECT_EQ(Active(), 1);
+}
+
 TEST_F(ProfilesWindowTest, ARunningProgramTakesItsProfileAndTheOldOneReturns) {
   WriteSettings(std::string(kTwoProfiles) + "[Profile 2]\nName=Other\n");
   // Three profiles, Other in use.
@@ -169,7 +215,20 @@ TEST_F(ProfilesWindowTest, NewRenameDeleteAndSaveWriteEveryProfile) {
     EXPECT_NE(saved.find(part), std::string::npos) << part << " in\n" << saved;
   EXPECT_EQ(saved.find("[Profile 0]"), std::string::npos) << "an unnamed profile 0 has none";
 
+  // Deleting asks first, naming the profile; no keeps it.
+  std::vector<std::string> asked;
+  bool answer = false;
+  window->SetDeleteQuestion([&](const std::string& profile) {
+    asked.push_back(profile);
+    return answer;
+  });
+  bar().remove->click();
+  EXPECT_EQ(asked, std::vector<std::string>({"Taxi"}));
+  EXPECT_EQ(Items(bar().list), QStringList({"Default", "Taxi"}));
+  EXPECT_FALSE(window->HasUnsavedChanges());
+
   // Deleting the one in use shows the one before it.
+  answer = true;
   bar().remove->click();
   EXPECT_EQ(Items(bar().list), QStringList({"Default"}));
   EXPECT_EQ(SourceAxis(0)->currentIndex(), 0);

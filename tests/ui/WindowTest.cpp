@@ -2,8 +2,10 @@
 #include "WindowFixture.h"
 #include "ExampleSettings.h"
 #include "TestClock.h"
+#include "TfmButtons.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QTest>
 
 namespace zorvan::test {
@@ -516,6 +518,37 @@ TEST_F(WindowTest, SaveFailureIsReportedAndTheStoreStands) {
   EXPECT_EQ(window->FMapping->MapCount(), 1);
 }
 
+// The box of an unplugged joystick stays open while the relay runs; a save that fails then
+// is still reported.
+TEST_F(WindowTest, AFailedSaveIsReportedOverAnOpenTickBox) {
+  WriteSettings("[Main]\nActive=1\n[Mapping 0]\n0=Joy01,Axs00,Joy02,Axs00,False,True\n");
+  Create();
+  joys.Unplug(1);
+  Tick();
+  ASSERT_EQ(presenter.boxes.size(), 1u);
+  ASSERT_FALSE(presenter.boxes[0].blocking);
+  presenter.showing = true;
+  ui().eIndicationStep->setText("abc");
+  ui().Button1->click();
+  ASSERT_EQ(presenter.boxes.size(), 2u);
+  EXPECT_TRUE(presenter.boxes[1].blocking);
+  EXPECT_TRUE(presenter.boxes[1].text.startsWith("'abc' is not a valid floating point value."));
+  Tick();
+  EXPECT_EQ(presenter.boxes.size(), 2u) << "the tick's boxes still do not stack";
+}
+
+TEST_F(WindowTest, ASaveErrorGivesTheSystemsReasonAndTheFolder) {
+  Create();
+  // The file's own place is taken by a folder.
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(SettingsPath())));
+  ui().Button1->click();
+  ASSERT_EQ(presenter.boxes.size(), 1u);
+  const QStringList lines = presenter.boxes[0].text.split('\n');
+  ASSERT_EQ(lines.size(), 2) << presenter.boxes[0].text.toStdString();
+  EXPECT_EQ(lines[0].toStdString(), "Unable to write to " + SettingsPath() + ".");
+  EXPECT_EQ(lines[1].toStdString(), "Is a directory (folder " + dir.path().toStdString() + ")");
+}
+
 TEST_F(WindowTest, RecurringTickFailureIsShownOnceUntilATickRunsClean) {
   WriteSettings("[Main]\nActive=1\n[Mapping 0]\n0=Joy01,Axs00,Joy02,Axs00,False,True\n");
   Create();
@@ -567,6 +600,47 @@ TEST_F(WindowTest, AwayJoystickIsShownOnceWhileTheOtherKeepsRelaying) {
   ASSERT_EQ(presenter.boxes.size(), 1u);
   EXPECT_EQ(presenter.boxes[0].text, "The specified joystick is not connected to the system.");
   EXPECT_FALSE(presenter.boxes[0].blocking);
+}
+
+// Without a joystick subsystem the service knows no device; the save then has nothing to
+// replace the remembered table with.
+TEST_F(WindowTest, ASaveWithoutAnyDeviceKeepsTheRememberedJoysticks) {
+  WriteSettings("[Main]\n[Joysticks]\n3=ab,,Old Throttle\n5=cd,,Old Pedals\n");
+  joys.deviceCount = 0;
+  Create();
+  ui().Button1->click();
+  ASSERT_TRUE(presenter.boxes.empty());
+  EXPECT_NE(ReadSettings().find("[Joysticks]\n3=ab,,Old Throttle\n5=cd,,Old Pedals\n"),
+            std::string::npos)
+      << ReadSettings();
+}
+
+// The device refuses its new shape: the status line says so, and choosing again retries.
+TEST_F(WindowTest, AFailedReCreationOfTheVirtualJoystickIsShownAndRetried) {
+  Create();
+  const auto optionSends = [this] {
+    int n = 0;
+    for (const RecordedCall& call : channel.Sends()) n += call.code == VirtualJoyProtocol::kSetOptionsCode;
+    return n;
+  };
+  ASSERT_TRUE(ui().lbVirtualJoyStatus->isHidden());
+  channel.ioResult = false;
+  channel.openFailure = "The virtual joystick could not be created through /dev/uinput: Device or resource busy.";
+  window->ButtonPage().HatMode()->click();
+  EXPECT_EQ(optionSends(), 1);
+  EXPECT_FALSE(ui().lbVirtualJoyStatus->isHidden());
+  EXPECT_TRUE(ui().lbVirtualJoyStatus->text().contains("Device or resource busy"))
+      << ui().lbVirtualJoyStatus->text().toStdString();
+
+  // Off and on again: both shapes are asked for, the last one succeeds.
+  window->ButtonPage().HatMode()->click();
+  channel.ioResult = true;
+  window->ButtonPage().HatMode()->click();
+  EXPECT_EQ(optionSends(), 3);
+  EXPECT_TRUE(ui().lbVirtualJoyStatus->isHidden());
+  window->ButtonPage().Axis(2)->click();
+  window->ButtonPage().Axis(2)->click();
+  EXPECT_EQ(optionSends(), 5) << "every change of shape is sent, as before";
 }
 
 TEST_F(WindowTest, RememberedJoysticksAreNamedWhileAbsentForgottenAndSaved) {
