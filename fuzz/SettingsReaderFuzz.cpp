@@ -1,5 +1,5 @@
-// Settings file text in, store and general values out. Whatever the text, the reader either
-// refuses it with one of its messages or yields a store the relay and the window can use;
+// Settings file text in, store and general values out. Whatever the text, the reader yields a
+// store the relay and the window can use, with or without a message for what it left out;
 // and what it yields, saved and read again, comes back the same.
 #include "Exception.h"
 #include "FakeGeneralControls.h"
@@ -71,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     LoadSettingsFile(path, sep, m, c, d);
   } catch (const Exception&) {
-    CheckUsable(m, false);
+    // What could be read is kept, whole and sorted, for the window to show and save.
+    CheckUsable(m, true);
     return 0;
   }
   CheckUsable(m, true);
