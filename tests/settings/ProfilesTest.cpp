@@ -1,6 +1,7 @@
 #include "ExampleSettings.h"
 #include "FakeGeneralControls.h"
 #include "Profiles.h"
+#include "SavedAsShown.h"
 #include "SettingsFile.h"
 #include "TempFolder.h"
 
@@ -31,12 +32,8 @@ protected:
   }
   // Saves as the window does: the profile in use rebuilt from its rows.
   void Save() {
-    MappingRows rows;
-    StoreIntoRows(live, rows);
-    rows.targetJoy = live.MapCount() > 0 ? live.GetMap(0).TargetJoy : -1;
     TzrvMapping written;
-    RowsIntoStore(rows, written);
-    written.Buttons() = live.Buttons();
+    test::SavedAsShown(live, written);
     SaveSettingsFile(path, '.', written, controls, derived, nullptr, &set);
   }
 };

@@ -2,8 +2,8 @@
 // old file that a save after a failed load keeps.
 #include "Exception.h"
 #include "FakeGeneralControls.h"
-#include "MappingRows.h"
 #include "Profiles.h"
+#include "SavedAsShown.h"
 #include "SettingsFile.h"
 #include "TempFolder.h"
 
@@ -81,13 +81,8 @@ protected:
     } catch (const Exception& e) {
       result.message = e.what();
     }
-    // What the window shows becomes what it saves: the rows, rebuilt into a store.
-    MappingRows rows;
-    StoreIntoRows(live, rows);
-    rows.targetJoy = live.MapCount() > 0 ? live.GetMap(0).TargetJoy : -1;
     TzrvMapping written;
-    RowsIntoStore(rows, written);
-    written.Buttons() = live.Buttons();
+    test::SavedAsShown(live, written);
     if (keepCopy) BackUpSettingsFile(path);
     SaveSettingsFile(path, '.', written, controls, derived, nullptr, &set);
     result.saved = ReadBytes(path);
