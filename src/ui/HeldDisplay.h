@@ -27,6 +27,8 @@ public:
   void ForgetRow(int row) noexcept;
   // The widgets were set by other means: every axis is handed over again by the next frame.
   void ForgetShown() noexcept { axesShown_ = false; }
+  // No joystick is shown any more: its last reading is not handed over.
+  void ForgetAxes() noexcept { axesSet_ = false, axesShown_ = false; }
 
   bool Pending() const noexcept;
 

@@ -136,6 +136,10 @@ void TfmButtons::ShowRows(const ButtonRows& rows) {
 
 void TfmButtons::ScanClicked(int row) {
   StopScanning();
+  if (widgets_[static_cast<size_t>(row)].joy->currentIndex() < 0) {
+    emit scanNeedsJoystick();
+    return;
+  }
   scanRow_ = row;
   scanJoy_ = widgets_[static_cast<size_t>(row)].joy->currentIndex();
   widgets_[static_cast<size_t>(row)].scan->setText(QStringLiteral("Press"));

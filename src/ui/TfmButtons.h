@@ -50,6 +50,8 @@ public:
 signals:
   // A row was edited, cleared or learned.
   void rowsEdited();
+  // Scan was clicked on a row without a Source Joy: there is nothing to learn from.
+  void scanNeedsJoystick();
   // The hat mode or the choice of axes was changed by the user.
   void deviceOptionsEdited();
 

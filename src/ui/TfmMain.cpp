@@ -81,6 +81,7 @@ TfmMain::TfmMain(Platform& platform, ErrorPresenter* presenter, QWidget* parent)
   }
   for (int row = 0; row < kRows; ++row)
     if (auto* on = Row<QCheckBox>(rkOn, row)) on->setAutoFillBackground(true);
+  ClearStatusLabels();
   paintPacer_.SetBeforePaint([this] {
     if (!DisplayHeld()) ShowHeldDisplay();
   });
@@ -138,6 +139,10 @@ void TfmMain::BindHandlers() {
       UpdateUnsavedMark();
     });
   });
+  connect(buttons_, &TfmButtons::scanNeedsJoystick, this, [this] {
+    report_.Inform("Choose the row's Source Joy first: Scan learns from the next press on "
+                   "that joystick.");
+  });
   connect(ui_->Button1, &QPushButton::clicked, this,
           [this] { Guarded([this] { Button1Click(ui_->Button1); }); });
   connect(ui_->pbForget, &QPushButton::clicked, this,
@@ -191,6 +196,9 @@ void TfmMain::FormCreate(QObject*) {
     const int32_t id = static_cast<int32_t>(n);
     const bool present = Joystick1.IsPresent(id);
     QString status = QStringLiteral("Off");
+    // A joystick remembered from an earlier run keeps its name while it is away.
+    if (const JoyIdentity kept = Joystick1.Service().Identity(id); !present && !kept.Empty())
+      status += QStringLiteral(" (") + QString::fromStdString(kept.name) + QLatin1Char(')');
     if (present) {
       Joystick1.SetController(id);
       status = QStringLiteral("On: ") + QString::fromStdString(Joystick1.Capabilities().ProductName());
@@ -384,8 +392,19 @@ void TfmMain::ShowSourceCaps() {
   held_.ForgetShown();
 }
 
+void TfmMain::ClearStatusLabels() {
+  for (QLabel* label : {ui_->lbManID, ui_->lbProdID, ui_->lbAxisCount, ui_->lbButtonCount,
+                        ui_->lbXPos, ui_->lbYPos, ui_->lbZPos, ui_->lbRPos, ui_->lbUPos,
+                        ui_->lbVPos})
+    label->clear();
+  // The next reading is handed over whole, and none from before it.
+  held_.ForgetAxes();
+}
+
 void TfmMain::ShowRememberedName(int id, bool present) {
   if (id == shownId_ && present == shownPresent_) return;
+  // No joystick shown: no figures of another one stay behind.
+  if (!present && shownPresent_) ClearStatusLabels();
   shownId_ = id;
   shownPresent_ = present;
   const JoyIdentity kept = present ? JoyIdentity{} : Joystick1.Service().Identity(id);
@@ -464,7 +483,7 @@ void TfmMain::Timer1Timer(QObject*) {
       // The step button is read before the away joystick is reported, so that it works
       // while another joystick is unplugged.
       ProfileStepPhase();
-      if (away != JOYERR_NOERROR) throw EJoystickError(away);
+      if (away != JOYERR_NOERROR) throw Exception(AwayMessage(away));
     }
     report_.TickClean();
   } catch (const std::exception& e) {
@@ -475,6 +494,24 @@ void TfmMain::Timer1Timer(QObject*) {
   if (!DisplayHeld() && held_.Pending() && paintPacer_.FrameDue()) ShowHeldDisplay();
   ShowHeldButtons();
   paintPacer_.PaintIfDue();
+}
+
+std::string TfmMain::AwayMessage(uint32_t code) {
+  std::string message = EJoystickError(code).what();
+  // The first mapped joystick that is not there is the one the user must plug in.
+  std::vector<int32_t> ids;
+  for (int32_t i = 0; i < FMapping->MapCount(); ++i) ids.push_back(FMapping->GetMap(i).SourceJoy);
+  for (int32_t g = 0; g < FMapping->SwitchCount(); ++g) ids.push_back(FMapping->GetSwitch(g).SourceJoy);
+  for (const TzrvButtonRec& b : FMapping->Buttons())
+    if (b.Source != TButtonSource::None) ids.push_back(b.SourceJoy);
+  for (const int32_t id : ids) {
+    if (Joystick1.IsPresent(id)) continue;
+    const JoyIdentity kept = Joystick1.Service().Identity(id);
+    message = WithFullStop(message) + "\nJoystick " + std::to_string(id) +
+              (kept.Empty() ? std::string() : " (" + kept.name + ")") + " is not connected.";
+    break;
+  }
+  return message;
 }
 
 void TfmMain::pbButtonsClick(QObject*) {
@@ -528,6 +565,12 @@ void TfmMain::pbClearClick(QObject* Sender) {
 void TfmMain::pbScanClick(QObject* Sender) {
   const int row = TagOf(Sender) - (100 + 10 * rkScan);
   if (row < 0 || row >= kRows) return;
+  if (Row<QComboBox>(rkSourceJoy, row)->currentIndex() < 0) {
+    // Learning could only wait: there is no joystick to learn from.
+    report_.Inform("Choose the row's Source Joy first: Scan learns from the next press on "
+                   "that joystick.");
+    return;
+  }
   if (FScanning && FScanRow != row) ScanCaption(FScanRow, "Scan");
   Row<QAbstractButton>(rkScan, row)->setText(QStringLiteral("Press"));
   FScanning = true;

@@ -195,6 +195,10 @@ private:
   // The remembered name of the chosen joystick while it is absent, and whether it can be
   // forgotten; redrawn only when the choice or its presence changes.
   void ShowRememberedName(int id, bool present);
+  // The status area without a joystick: no figures at all.
+  void ClearStatusLabels();
+  // The tick's report of an away joystick, naming the first mapped one that is absent.
+  std::string AwayMessage(uint32_t code);
   void LearningPhase();
   void SendState();
   // The button page's part of the tick: its learning, and its indicators of the virtual buttons.

@@ -22,7 +22,9 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -74,9 +76,33 @@ Claimed ClaimSettingsFile(const std::string& executablePath, const std::string& 
   return {false, nullptr};
 }
 
+// Whether the command line asks only for a text: such a start must not need a display.
+bool AsksForText(int argc, char* argv[]) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h" || arg == "--version" || arg == "-v") return true;
+  }
+  return false;
+}
+
+// Prints the help or the version when that is all the command line asks for; answered by a
+// core application, so that no window system is touched.
+std::optional<int> AnswerTextOnly(int& argc, char* argv[]) {
+  if (!AsksForText(argc, argv)) return std::nullopt;
+  const QCoreApplication core(argc, argv);
+  QCoreApplication::setApplicationVersion(QStringLiteral(ZORVAN_VERSION));
+  const zorvan::CommandLine options = zorvan::ParseCommandLine(QCoreApplication::arguments());
+  if (options.outcome != zorvan::CommandLine::ShowHelp &&
+      options.outcome != zorvan::CommandLine::ShowVersion)
+    return std::nullopt; // the window system's own options, say: the full start judges them
+  std::fputs(options.text.toLocal8Bit().constData(), stdout);
+  return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
+  if (const std::optional<int> answered = AnswerTextOnly(argc, argv)) return *answered;
   zorvan::PreferPlainImageTransfer();
   QApplication app(argc, argv);
   // The name stays the toolkit's default, taken from the executable; the error boxes use it.

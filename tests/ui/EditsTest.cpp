@@ -2,6 +2,7 @@
 // the relay at once, unsaved changes are marked and asked about, and the window always closes.
 #include "WindowFixture.h"
 #include "ExampleSettings.h"
+#include "TfmButtons.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -110,7 +111,10 @@ TEST_F(EditsTest, AScanThatEndsWithoutLearningSaysScanAgain) {
     ASSERT_EQ(ScanButton(1)->text(), "Press");
     switch (c.end) {
     case End::ClearOtherRow: ClearButton(5)->click(); break;
-    case End::ScanOtherRow: ScanButton(4)->click(); break;
+    case End::ScanOtherRow:
+      SourceJoy(4)->setCurrentIndex(0);
+      ScanButton(4)->click();
+      break;
     case End::JoystickFails:
       joys.beforeGetPos = [this](int32_t id, uint32_t flags) {
         if (id == 1 && flags == JOY_RETURNBUTTONS) joys.joys[1].result = JOYERR_UNPLUGGED;
@@ -123,6 +127,25 @@ TEST_F(EditsTest, AScanThatEndsWithoutLearningSaysScanAgain) {
     presenter.boxes.clear();
   }
   EXPECT_FALSE(window->FScanning) << "the failure ends learning rather than fail every tick";
+}
+
+// Learning needs a joystick to learn from: without a Source Joy, Scan says so and arms nothing.
+TEST_F(EditsTest, AScanWithoutASourceJoySaysWhatToChoose) {
+  Create();
+  ScanButton(2)->click();
+  EXPECT_EQ(ScanButton(2)->text(), "Scan");
+  EXPECT_FALSE(window->FScanning);
+  window->ButtonPage().Scan(4)->click();
+  EXPECT_EQ(window->ButtonPage().Scan(4)->text(), "Scan");
+  EXPECT_FALSE(window->ButtonPage().Scanning());
+  ASSERT_EQ(presenter.notices.size(), 2u);
+  for (const ShownBox& notice : presenter.notices)
+    EXPECT_TRUE(notice.text.startsWith("Choose the row's Source Joy first")) << notice.text.toStdString();
+
+  SourceJoy(2)->setCurrentIndex(1);
+  ScanButton(2)->click();
+  EXPECT_EQ(ScanButton(2)->text(), "Press") << "with a joystick chosen, Scan waits as before";
+  EXPECT_EQ(presenter.notices.size(), 2u);
 }
 
 TEST_F(EditsTest, ARowEditReachesTheRelayWithoutSaveAndTheChangedRowPicksUp) {

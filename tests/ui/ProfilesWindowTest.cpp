@@ -112,7 +112,10 @@ TEST_F(ProfilesWindowTest, AProfileSwitchStartsClean) {
   EXPECT_FALSE(OnBox(3)->isChecked()) << "Drive's notice is not Flight's";
   EXPECT_TRUE(OnBox(3)->isEnabled());
 
+  SourceJoy(1)->setCurrentIndex(1);
   ScanButton(1)->click();
+  ASSERT_TRUE(window->FScanning);
+  window->ButtonPage().SourceJoy(0)->setCurrentIndex(1);
   window->ButtonPage().Scan(0)->click();
   ASSERT_TRUE(window->ButtonPage().Scanning());
   pos().buttons = 0;

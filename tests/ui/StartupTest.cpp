@@ -34,8 +34,9 @@ TEST_F(StartupTest, SixteenIdsWithOnlyTheVirtualJoystickPresent) {
   EXPECT_EQ(window->FPrevButtons, buttons);
   EXPECT_EQ(ui().cbJoyListSource->currentIndex(), 0);
   for (int row = 0; row < 8; ++row) EXPECT_EQ(SourceJoy(row)->currentIndex(), -1);
-  EXPECT_EQ(ui().lbManID->text(), "lbManID");
-  EXPECT_EQ(ui().lbButtonCount->text(), "lbButtonCount");
+  // Joystick 0 is chosen but absent: no figures at all.
+  EXPECT_EQ(ui().lbManID->text(), "");
+  EXPECT_EQ(ui().lbButtonCount->text(), "");
   EXPECT_TRUE(window->Timer1.isActive());
   EXPECT_EQ(window->Timer1.interval(), 5);
   EXPECT_EQ(window->Timer1.timerType(), Qt::PreciseTimer);

@@ -91,19 +91,19 @@ TEST_F(WindowTest, StatusPhaseShowsTheSourceJoystickLive) {
   EXPECT_EQ(ui().GaugeU->Progress(), 500);
   EXPECT_EQ(ui().GaugeU->PercentDone(), 50);
 
-  // An Off entry: nothing changes, no error, and the positions stop following.
+  // An Off entry: no error, the figures go, and the positions stop following.
   ui().cbJoyListSource->setCurrentIndex(5);
   window->cbJoyListSourceChange(ui().cbJoyListSource);
   joys.joys[0].pos.x = 900;
   Tick();
-  EXPECT_EQ(ui().lbManID->text(), "100");
+  EXPECT_EQ(ui().lbManID->text(), "");
+  EXPECT_EQ(ui().lbXPos->text(), "");
   EXPECT_EQ(ui().GaugeX->MaxValue(), 1000);
-  EXPECT_EQ(ui().lbXPos->text(), "100");
 
   // No selection at all: the same.
   ui().cbJoyListSource->setCurrentIndex(-1);
   Tick();
-  EXPECT_EQ(ui().lbXPos->text(), "100");
+  EXPECT_EQ(ui().lbXPos->text(), "");
   EXPECT_TRUE(presenter.boxes.empty());
 }
 
@@ -408,18 +408,16 @@ TEST_F(WindowTest, ClearEmptiesItsRowAndDisarmsLearning) {
 TEST_F(WindowTest, LearningWaitsQuietlyForAJoystickThatCannotBeRead) {
   WriteSettings("[Main]\nActive=1\n[Mapping 0]\n0=Joy01,Axs00,Joy02,Axs00,False,True\n");
   Create();
-  for (int watched : {-1, 5}) {
-    SCOPED_TRACE(watched);
-    SourceJoy(3)->setCurrentIndex(watched);
-    ScanButton(3)->click();
-    const int sendsBefore = channel.Count(RecordedCall::IoControl);
-    joys.joys[1].pos.x += 10;
-    Tick();
-    Tick();
-    EXPECT_TRUE(presenter.boxes.empty());
-    EXPECT_TRUE(window->FScanning);
-    EXPECT_EQ(channel.Count(RecordedCall::IoControl), sendsBefore + 1) << "the relay still runs";
-  }
+  // A joystick that is not connected (a row without any Source Joy cannot Scan at all).
+  SourceJoy(3)->setCurrentIndex(5);
+  ScanButton(3)->click();
+  const int sendsBefore = channel.Count(RecordedCall::IoControl);
+  joys.joys[1].pos.x += 10;
+  Tick();
+  Tick();
+  EXPECT_TRUE(presenter.boxes.empty());
+  EXPECT_TRUE(window->FScanning);
+  EXPECT_EQ(channel.Count(RecordedCall::IoControl), sendsBefore + 1) << "the relay still runs";
   // Once the joystick answers, learning completes.
   joys.Present(5).pos.buttons = 1u << 9;
   Tick();
@@ -555,7 +553,8 @@ TEST_F(WindowTest, RecurringTickFailureIsShownOnceUntilATickRunsClean) {
   joys.Unplug(1);
   for (int i = 0; i < 5; ++i) Tick();
   ASSERT_EQ(presenter.boxes.size(), 1u);
-  EXPECT_EQ(presenter.boxes[0].text, "The specified joystick is not connected to the system.");
+  EXPECT_EQ(presenter.boxes[0].text,
+            "The specified joystick is not connected to the system.\nJoystick 1 is not connected.");
   EXPECT_EQ(presenter.boxes[0].title, "Zorvan");
   EXPECT_FALSE(presenter.boxes[0].blocking) << "the relay keeps ticking";
 
@@ -589,6 +588,7 @@ TEST_F(WindowTest, AwayJoystickIsShownOnceWhileTheOtherKeepsRelaying) {
   WriteSettings("[Main]\nActive=1\n[Mapping 0]\n"
                 "0=Joy01,Axs00,Joy02,Axs00,False,True\n"
                 "1=Joy02,Axs00,Joy02,Axs01,False,True\n");
+  joys.joys[1].identity = {"ab", "", "Throttle"};
   Create();
   joys.Unplug(1);
   for (uint32_t x = 1000; x < 1005; ++x) {
@@ -598,8 +598,39 @@ TEST_F(WindowTest, AwayJoystickIsShownOnceWhileTheOtherKeepsRelaying) {
   }
   EXPECT_EQ(channel.Sends().size(), 5u) << "every tick that moved joystick 2 was sent";
   ASSERT_EQ(presenter.boxes.size(), 1u);
-  EXPECT_EQ(presenter.boxes[0].text, "The specified joystick is not connected to the system.");
+  EXPECT_EQ(presenter.boxes[0].text, "The specified joystick is not connected to the system.\n"
+                                     "Joystick 1 (Throttle) is not connected.");
   EXPECT_FALSE(presenter.boxes[0].blocking);
+}
+
+// Without a joystick shown the status area shows no figures, neither the controls' own names
+// nor another joystick's numbers.
+TEST_F(WindowTest, StatusLabelsAreEmptyWhileNoJoystickIsShown) {
+  joys.joys[1].caps.manufacturer = 1133;
+  joys.joys[1].caps.numAxes = 4;
+  joys.joys[1].pos.x = 1234;
+  joys.Unplug(0);
+  Create();
+  const auto labels = [this] {
+    return QStringList{ui().lbManID->text(),     ui().lbProdID->text(), ui().lbAxisCount->text(),
+                       ui().lbButtonCount->text(), ui().lbXPos->text(),  ui().lbVPos->text()};
+  };
+  Tick();
+  EXPECT_EQ(labels(), QStringList({"", "", "", "", "", ""})) << "joystick 0 is chosen, and absent";
+  const auto choose = [&](int id) {
+    ui().cbJoyListSource->setCurrentIndex(id);
+    window->cbJoyListSourceChange(ui().cbJoyListSource);
+    Tick();
+    window->grab(); // a frame
+  };
+  choose(1);
+  EXPECT_EQ(ui().lbManID->text(), "1133");
+  EXPECT_EQ(ui().lbAxisCount->text(), "4");
+  EXPECT_EQ(ui().lbXPos->text(), "1234");
+  choose(0);
+  EXPECT_EQ(labels(), QStringList({"", "", "", "", "", ""}));
+  choose(1);
+  EXPECT_EQ(ui().lbXPos->text(), "1234") << "a joystick shown again shows all its figures";
 }
 
 // Without a joystick subsystem the service knows no device; the save then has nothing to
@@ -649,7 +680,9 @@ TEST_F(WindowTest, RememberedJoysticksAreNamedWhileAbsentForgottenAndSaved) {
   Create();
   EXPECT_EQ(joys.rememberCalls, 1);
   EXPECT_EQ(joys.remembered.size(), 2u);
-  EXPECT_EQ(ui().cbJoyListSource->itemText(3), "ID 3 - Off") << "the lists keep their texts";
+  EXPECT_EQ(ui().cbJoyListSource->itemText(3), "ID 3 - Off (Old Throttle)")
+      << "an absent joystick is named";
+  EXPECT_EQ(ui().cbJoyListSource->itemText(4), "ID 4 - Off") << "an id without a joystick is not";
 
   const auto choose = [&](int id) {
     ui().cbJoyListSource->setCurrentIndex(id);
