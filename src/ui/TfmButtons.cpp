@@ -1,5 +1,7 @@
 #include "TfmButtons.h"
 
+#include "ListPopup.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -108,6 +110,7 @@ void TfmButtons::SetJoystickItems(const QStringList& items) {
     w.joy->clear();
     w.joy->addItems(items);
     Select(w.joy, keep);
+    FitPopupToItems(w.joy);
   }
 }
 

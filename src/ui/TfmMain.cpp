@@ -5,6 +5,7 @@
 #include "Exception.h"
 #include "FileSystem.h"
 #include "JoystickTable.h"
+#include "ListPopup.h"
 #include "ProcessList.h"
 #include "TfmButtons.h"
 
@@ -213,6 +214,7 @@ void TfmMain::FormCreate(QObject*) {
     if (present) FPrevButtons[n] = Joystick1.PressedButtons();
   }
 
+  for (QComboBox* list : lists) FitPopupToItems(list);
   QStringList joysticks;
   for (int i = 0; i < ui_->cbJoyListSource->count(); ++i)
     joysticks << ui_->cbJoyListSource->itemText(i);

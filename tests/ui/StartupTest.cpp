@@ -3,6 +3,7 @@
 
 #include "Exception.h"
 
+#include <QAbstractItemView>
 #include <QScreen>
 
 namespace zorvan::test {
@@ -26,7 +27,14 @@ TEST_F(StartupTest, SixteenIdsWithOnlyTheVirtualJoystickPresent) {
   for (int id = 0; id < 16; ++id)
     expected << (id == 2 ? QString("ID 2 - On: Zorvan Virtual Joystick")
                          : QString("ID %1 - Off").arg(id));
-  for (QComboBox* list : JoystickLists(ui())) EXPECT_EQ(Items(list), expected) << list->objectName().toStdString();
+  for (QComboBox* list : JoystickLists(ui())) {
+    EXPECT_EQ(Items(list), expected) << list->objectName().toStdString();
+    // The closed list keeps its place; the open one shows the names whole.
+    const QFontMetrics metrics(list->view()->font());
+    EXPECT_GT(list->view()->minimumWidth(),
+              metrics.horizontalAdvance("ID 2 - On: Zorvan Virtual Joystick"))
+        << list->objectName().toStdString();
+  }
 
   EXPECT_EQ(ui().cbJoyListTarget->currentIndex(), 2);
   std::vector<uint32_t> buttons(16, 0);
