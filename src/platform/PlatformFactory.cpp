@@ -24,7 +24,9 @@ namespace zorvan {
 
 std::unique_ptr<JoystickService> CreateJoystickService() { return std::make_unique<WinmmJoystickService>(); }
 
-std::unique_ptr<DeviceChannel> CreateDeviceChannel() { return std::make_unique<Win32DeviceChannel>(); }
+std::unique_ptr<DeviceChannel> CreateDeviceChannel(const VirtualJoyOptions&) {
+  return std::make_unique<Win32DeviceChannel>();
+}
 
 std::string ExecutablePath() {
   std::vector<char> buffer(MAX_PATH);
@@ -43,7 +45,9 @@ std::unique_ptr<JoystickService> CreateJoystickService() {
   return std::make_unique<SdlJoystickService>(demo != nullptr && std::strcmp(demo, "1") == 0);
 }
 
-std::unique_ptr<DeviceChannel> CreateDeviceChannel() { return std::make_unique<UinputDeviceChannel>(); }
+std::unique_ptr<DeviceChannel> CreateDeviceChannel(const VirtualJoyOptions& shape) {
+  return std::make_unique<UinputDeviceChannel>("/dev/uinput", shape);
+}
 
 std::string ExecutablePath() {
   std::vector<char> buffer(256);

@@ -3,6 +3,7 @@
 // the multimedia joystick service and the driver's control device on Windows.
 #include "DeviceChannel.h"
 #include "JoystickService.h"
+#include "VirtualJoyProtocol.h"
 
 #include <memory>
 #include <string>
@@ -10,7 +11,8 @@
 namespace zorvan {
 
 std::unique_ptr<JoystickService> CreateJoystickService();
-std::unique_ptr<DeviceChannel> CreateDeviceChannel();
+// shape: the virtual joystick's hat mode and axes from the start (only the Linux device has them).
+std::unique_ptr<DeviceChannel> CreateDeviceChannel(const VirtualJoyOptions& shape = {});
 // Full path of the running executable, as the system reports it.
 std::string ExecutablePath();
 

@@ -45,7 +45,8 @@ std::string OpenErrorText(const std::string& path, int error) {
 
 } // namespace
 
-UinputDeviceChannel::UinputDeviceChannel(std::string uinputPath) : uinputPath_(std::move(uinputPath)) {}
+UinputDeviceChannel::UinputDeviceChannel(std::string uinputPath, VirtualJoyOptions shape)
+    : uinputPath_(std::move(uinputPath)), options_(shape) {}
 
 UinputDeviceChannel::~UinputDeviceChannel() { DestroyDevice(); }
 

@@ -19,7 +19,9 @@ public:
   static constexpr uint16_t kProduct = VirtualJoyProtocol::kProduct;
   static constexpr const char* kName = VirtualJoyProtocol::kName;
 
-  explicit UinputDeviceChannel(std::string uinputPath = "/dev/uinput");
+  // shape: what the device is made as when it is first opened, so that a shape known from the
+  // start does not make a default device come and go first.
+  explicit UinputDeviceChannel(std::string uinputPath = "/dev/uinput", VirtualJoyOptions shape = {});
   ~UinputDeviceChannel() override;
   UinputDeviceChannel(const UinputDeviceChannel&) = delete;
   UinputDeviceChannel& operator=(const UinputDeviceChannel&) = delete;

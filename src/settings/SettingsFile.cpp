@@ -53,6 +53,23 @@ VirtualJoyOptions ReadDeviceOptions(const TIniFile& ini) {
   return options;
 }
 
+VirtualJoyOptions DeviceOptionsKeeping(const TIniFile& ini, std::exception_ptr* failure) {
+  try {
+    return ReadDeviceOptions(ini);
+  } catch (...) {
+    if (failure != nullptr) *failure = std::current_exception();
+  }
+  // The hat mode still counts; the axes go back to the default.
+  VirtualJoyOptions options;
+  options.hatMode = ini.ReadBool(Device, "HatMode", false);
+  return options;
+}
+
+VirtualJoyOptions DeviceOptionsOf(const std::string& iniPath) {
+  const TIniFile ini(iniPath);
+  return DeviceOptionsKeeping(ini);
+}
+
 void WriteDeviceOptions(TIniFile& ini, const VirtualJoyOptions& options) {
   ini.EraseSection(Device);
   if (options.IsDefault()) return;
@@ -114,19 +131,12 @@ void LoadSettingsFile(const std::string& iniPath, char decimalSeparator, TzrvMap
       FloatToText(ini.ReadFloat(Main, "IndicationStep", DefaultIndicationStep), decimalSeparator));
   derived.indicationStepRaw =
       IndicationStepRawFor(StrToFloat(controls.IndicationStepText(), decimalSeparator));
-  VirtualJoyOptions options;
-  try {
-    options = ReadDeviceOptions(ini);
-  } catch (...) {
-    // The hat mode still counts; the axes go back to the default.
-    options = VirtualJoyOptions{};
-    options.hatMode = ini.ReadBool(Device, "HatMode", false);
-    if (!failure) {
-      failure = std::current_exception();
-      if (place != nullptr) *place = {Device, "Axes"};
-    }
+  std::exception_ptr deviceFailure;
+  controls.SetDeviceOptions(DeviceOptionsKeeping(ini, &deviceFailure));
+  if (deviceFailure && !failure) {
+    failure = deviceFailure;
+    if (place != nullptr) *place = {Device, "Axes"};
   }
-  controls.SetDeviceOptions(options);
   // A file that could not be read whole leaves the relay off: it runs only when asked.
   if (failure) std::rethrow_exception(failure);
   if (ini.ReadBool(Main, "Active", controls.Active())) controls.ToggleActive();

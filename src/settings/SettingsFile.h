@@ -9,6 +9,7 @@
 #include "UzrvMapping.h"
 
 #include <cstdint>
+#include <exception>
 #include <string>
 
 namespace zorvan {
@@ -52,6 +53,11 @@ inline constexpr const char* kIndicationStepField = "Indication Step (%)";
 // section at all, so a file that does not use them is what it always was.
 VirtualJoyOptions ReadDeviceOptions(const TIniFile& ini);
 void WriteDeviceOptions(TIniFile& ini, const VirtualJoyOptions& options);
+// The options a load gives, without its message: a bad Axes key leaves the axes at the
+// default and keeps the hat mode. failure, when given, takes the error that was passed over.
+VirtualJoyOptions DeviceOptionsKeeping(const TIniFile& ini, std::exception_ptr* failure = nullptr);
+// The same for the file at iniPath (the default options where there is no file).
+VirtualJoyOptions DeviceOptionsOf(const std::string& iniPath);
 
 // Reads the settings file at iniPath into the (fresh, empty) store, the controls and the
 // derived values. With profiles, every profile is read (the one in use into mapping). An

@@ -4,6 +4,7 @@
 #include "ErrorReport.h"
 #include "FileSystem.h"
 #include "PlatformFactory.h"
+#include "SettingsFile.h"
 #include "SettingsLocation.h"
 #include "SingleInstance.h"
 #include "TfmMain.h"
@@ -35,6 +36,7 @@ struct Claimed {
   bool go = true; // false: another copy owns the settings file, and this one ends
   // Kept while the program runs; none where the window will report that there is no file.
   std::unique_ptr<zorvan::SingleInstance> instance;
+  std::string path; // the settings file, where it could be found
 };
 
 Claimed ClaimSettingsFile(const std::string& executablePath, const std::string& settingsFile,
@@ -54,15 +56,15 @@ Claimed ClaimSettingsFile(const std::string& executablePath, const std::string& 
                           QLatin1Char('.');
   switch (claim) {
   case zorvan::SingleInstance::Claim::Acquired:
-    return {true, std::move(instance)};
+    return {true, std::move(instance), path};
   case zorvan::SingleInstance::Claim::Unchecked:
     std::fprintf(stderr, "Zorvan cannot tell whether another copy uses %s (%s); it starts anyway.\n",
                  path.c_str(), instance->LockProblem().toLocal8Bit().constData());
-    return {true, std::move(instance)};
+    return {true, std::move(instance), path};
   case zorvan::SingleInstance::Claim::RunningCopyAsked:
     // Its window in front says enough on a desktop.
     std::fprintf(stderr, "%s Its window has been brought to the front.\n", running.toLocal8Bit().constData());
-    return {false, nullptr};
+    return {false, nullptr, {}};
   case zorvan::SingleInstance::Claim::RunningCopyMute:
     break;
   }
@@ -73,7 +75,7 @@ Claimed ClaimSettingsFile(const std::string& executablePath, const std::string& 
   const QString platformName = QGuiApplication::platformName();
   if (platformName != QLatin1String("offscreen") && platformName != QLatin1String("minimal"))
     QMessageBox::warning(nullptr, QString::fromStdString(zorvan::ApplicationTitle(executablePath)), text);
-  return {false, nullptr};
+  return {false, nullptr, {}};
 }
 
 // Whether the command line asks only for a text: such a start must not need a display.
@@ -134,7 +136,16 @@ int main(int argc, char* argv[]) {
   if (!claimed.go) return kAlreadyRunning;
 
   const std::unique_ptr<zorvan::JoystickService> joysticks = zorvan::CreateJoystickService();
-  const std::unique_ptr<zorvan::DeviceChannel> devices = zorvan::CreateDeviceChannel();
+  // The virtual joystick is made once, in the shape the settings file gives it.
+  zorvan::VirtualJoyOptions shape;
+  if (!claimed.path.empty()) {
+    try {
+      shape = zorvan::DeviceOptionsOf(claimed.path);
+    } catch (const std::exception&) {
+      // The load reports what is wrong with the file; the device starts as the default.
+    }
+  }
+  const std::unique_ptr<zorvan::DeviceChannel> devices = zorvan::CreateDeviceChannel(shape);
   // The settings store a single-byte separator; any other falls back to the point.
   const QString point = QLocale::system().decimalPoint();
   const char separator =

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +21,24 @@ using namespace std::chrono_literals;
 using namespace zorvan::kernel;
 
 namespace {
+
+// The kernel numbers its input devices (/sys/class/input/inputN) in the order they are made
+// and never gives a number twice: the highest one tells how many were made so far.
+int HighestInputNumber() {
+  int highest = -1;
+  for (const auto& entry : std::filesystem::directory_iterator("/sys/class/input")) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("input", 0) == 0) highest = std::max(highest, std::stoi(name.substr(5)));
+  }
+  return highest;
+}
+
+// The input device number of an event node such as /dev/input/event7.
+int InputNumberOf(const std::string& eventNode) {
+  const std::filesystem::path device = std::filesystem::canonical(
+      "/sys/class/input/" + std::filesystem::path(eventNode).filename().string() + "/device");
+  return std::stoi(device.filename().string().substr(5));
+}
 
 // The stick is joystick 0. Its buttons 0 and 2 drive virtual buttons 0 and 3, its hat virtual
 // buttons 12..15 (up, right, down, left); X is relayed so that the relay has an axis too.
@@ -47,14 +66,16 @@ protected:
     if (!others.empty()) GTEST_SKIP() << "another joystick is connected (" << others.front()
                                       << "), so the test stick would not have id 0 in the program";
     stick_.emplace(32768);
+    madeBefore_ = HighestInputNumber();
     program_.emplace(ZORVAN_EXECUTABLE, kButtonSettings + (hatMode ? kDeviceSection : ""));
-    // The program opens its device before it reads the settings, so a device of the default
-    // shape may come and go first: wait for the one of the chosen shape.
+    // Wait for the device of the chosen shape (should another shape come first, the test of
+    // its number tells).
     const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
     while (!virtual_ && std::chrono::steady_clock::now() < deadline) {
       const auto node = FindInputDevice(kVirtualName, kVirtualVendor, 1s);
       if (!node) continue;
       try {
+        virtualNode_ = *node;
         virtual_.emplace(*node);
         if (virtual_->Has(EV_ABS, ABS_HAT0X) != hatMode) {
           virtual_.reset();
@@ -92,6 +113,8 @@ protected:
   std::optional<UinputStick> stick_;
   std::optional<ProgramRun> program_;
   std::optional<EvdevReader> virtual_;
+  std::string virtualNode_;
+  int madeBefore_ = -1; // the highest input device number before the program started
 };
 
 TEST_F(ButtonRelayEndToEnd, ButtonsAndHatDirectionsReachTheVirtualButtons) {
@@ -138,6 +161,9 @@ TEST_F(ButtonRelayEndToEnd, HatModeShowsAHatAndOnlyTheChosenAxes) {
   const uint16_t undeclared[] = {ABS_RX, ABS_RY, ABS_RZ, ABS_THROTTLE, ABS_RUDDER};
   for (const uint16_t a : declared) EXPECT_TRUE(virtual_->Has(EV_ABS, a)) << a;
   for (const uint16_t a : undeclared) EXPECT_FALSE(virtual_->Has(EV_ABS, a)) << a;
+  // Made once, in the file's shape: no device of the default shape came and went first.
+  EXPECT_EQ(InputNumberOf(virtualNode_), madeBefore_ + 1)
+      << "input devices were made before the program's own";
   for (int b = 0; b < 16; ++b) EXPECT_TRUE(virtual_->Has(EV_KEY, static_cast<uint16_t>(BTN_TRIGGER + b))) << b;
   EXPECT_FALSE(virtual_->Has(EV_KEY, BTN_SOUTH));
 
