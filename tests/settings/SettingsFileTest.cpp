@@ -676,6 +676,34 @@ TEST_F(SettingsFileTest, DeviceOptionsKeepXAndYAndReadCaseInsensitively) {
   }
 }
 
+// The shape the virtual joystick is made in at start, before the file is loaded: what the load
+// will give, so that the device is not made again.
+TEST_F(SettingsFileTest, TheDeviceShapeAtStartIsWhatTheLoadGives) {
+  const struct {
+    const char* file; // nullptr: no file
+    VirtualJoyOptions shape;
+  } cases[] = {
+      {nullptr, {}},
+      {"[Main]\nActive=1\n", {}},
+      {"[Virtual Joystick]\nHatMode=1\nAxes=Axs00,Axs01,Axs02\n", {true, 0x07}},
+      {"[Virtual Joystick]\nHatMode=1\nAxes=Axs00,Axs09\n", {true, VirtualJoyOptions::kAllAxes}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file != nullptr ? c.file : "no file");
+    std::filesystem::remove(path);
+    if (c.file != nullptr) WriteBytes(path, c.file);
+    EXPECT_EQ(DeviceOptionsOf(path), c.shape);
+    TzrvMapping fresh;
+    test::FakeGeneralControls ctl;
+    RelayValues d;
+    try {
+      LoadSettingsFile(path, '.', fresh, ctl, d);
+    } catch (const Exception&) {
+    }
+    EXPECT_EQ(ctl.DeviceOptions(), c.shape) << "the load gives the same";
+  }
+}
+
 TEST_F(SettingsFileTest, BadButtonMapLinesAreNamedAndLeftOut) {
   const struct {
     std::string lines;
