@@ -7,6 +7,10 @@
   xwindow.py click TITLE X Y       click the left button at X, Y in the window (through
                                    XTest, as a mouse would); a negative X or Y counts from
                                    the right or bottom edge
+  xwindow.py state TITLE WANT SECONDS
+                                   wait until the window manager holds the window in state
+                                   WANT (Normal, Iconic), and print the state it ends in
+  xwindow.py wm    - SECONDS       wait until a window manager runs
 """
 import struct
 import sys
@@ -25,6 +29,32 @@ def find(d, title):
         except Exception:  # the window went away while we looked
             pass
     return None
+
+
+STATES = {0: "Withdrawn", 1: "Normal", 3: "Iconic"}
+
+
+def wm_state(d, title):
+    """The ICCCM state of the client window of that title, wherever a window manager put it."""
+    atom = d.intern_atom("WM_STATE")
+    stack = [d.screen().root]
+    while stack:
+        w = stack.pop()
+        try:
+            if w.get_wm_name() == title:
+                prop = w.get_full_property(atom, X.AnyPropertyType)
+                if prop is not None and len(prop.value) > 0:
+                    return STATES.get(prop.value[0], str(prop.value[0]))
+            stack.extend(w.query_tree().children)
+        except Exception:  # the window went away while we looked
+            pass
+    return None
+
+
+def wm_running(d):
+    root = d.screen().root
+    prop = root.get_full_property(d.intern_atom("_NET_SUPPORTING_WM_CHECK"), X.AnyPropertyType)
+    return prop is not None and len(prop.value) > 0
 
 
 def write_png(path, width, height, rows):
@@ -84,6 +114,21 @@ def click(d, w, x, y):
 def main():
     command, title = sys.argv[1], sys.argv[2]
     d = display.Display()
+    if command == "state":
+        deadline = time.time() + float(sys.argv[4])
+        state = wm_state(d, title)
+        while state != sys.argv[3] and time.time() < deadline:
+            time.sleep(0.1)
+            state = wm_state(d, title)
+        print(state)
+        return
+    if command == "wm":
+        deadline = time.time() + float(sys.argv[3])
+        while not wm_running(d):
+            if time.time() > deadline:
+                sys.exit("no window manager")
+            time.sleep(0.1)
+        return
     if command == "wait":
         deadline = time.time() + float(sys.argv[3])
         while find(d, title) is None:

@@ -15,6 +15,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include <QSessionManager>
 
@@ -166,8 +167,15 @@ int main(int argc, char* argv[]) {
   }
   if (!options.minimized)
     fmMain.show();
-  else if (!tray)
+  else if (!tray) {
+    // Window managers may map a window that asks to start iconic as a normal one; minimized
+    // once it is mapped, it is minimized under every one of them.
     fmMain.showMinimized();
+    QTimer::singleShot(0, &fmMain, [&fmMain] {
+      fmMain.setWindowState(fmMain.windowState() & ~Qt::WindowMinimized);
+      fmMain.setWindowState(fmMain.windowState() | Qt::WindowMinimized);
+    });
+  }
   if (claimed.instance) claimed.instance->SetActivation([&fmMain] { zorvan::BringToFront(fmMain); });
   const int result = QApplication::exec();
   // The window is about to go; a late request then goes unanswered, as to a copy that ended.
