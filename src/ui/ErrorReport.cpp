@@ -1,6 +1,7 @@
 #include "ErrorReport.h"
 
 #include <QMessageBox>
+#include <QScreen>
 
 namespace zorvan {
 
@@ -27,6 +28,16 @@ const char* const kLastingBox = "zorvanLastingBox";
 
 // Not modal: a window box would block the main window, whose close would then be refused
 // while the box is open.
+// A box is centred over its window; before the window is shown (a start-up failure), over the
+// middle of the screen, where the window then appears.
+void PlaceOverWindow(QMessageBox* box, const QWidget* window) {
+  if (window == nullptr || window->isVisible()) return;
+  const QScreen* screen = window->screen();
+  if (screen == nullptr) return;
+  box->adjustSize();
+  box->move(screen->availableGeometry().center() - QPoint(box->width() / 2, box->height() / 2));
+}
+
 void ShowLasting(QMessageBox* box) {
   box->setObjectName(QString::fromLatin1(kLastingBox));
   box->setWindowModality(Qt::NonModal);
@@ -37,6 +48,7 @@ void ShowLasting(QMessageBox* box) {
 void MessageBoxPresenter::Present(const QString& title, const QString& text, bool blocking) {
   auto* box = new QMessageBox(QMessageBox::Critical, title, text, QMessageBox::Ok, parent_);
   box->setAttribute(Qt::WA_DeleteOnClose);
+  PlaceOverWindow(box, parent_);
   ++open_;
   if (blocking) {
     box->exec();
@@ -55,6 +67,7 @@ void MessageBoxPresenter::Present(const QString& title, const QString& text, boo
 void MessageBoxPresenter::Inform(const QString& title, const QString& text) {
   auto* box = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Ok, parent_);
   box->setAttribute(Qt::WA_DeleteOnClose);
+  PlaceOverWindow(box, parent_);
   ShowLasting(box);
 }
 

@@ -8,6 +8,8 @@
 #include "TestClock.h"
 
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -324,3 +326,23 @@ TEST(ErrorReportTest, FullStopIsAddedAfterCharactersSortingAfterIt) {
 
 } // namespace
 } // namespace zorvan
+
+namespace zorvan::test {
+namespace {
+
+// A box of a window not shown yet (a failure while it starts) stands where the window will
+// appear, in the middle of the screen, not in a corner.
+TEST(ErrorReportTest, ABoxBeforeTheWindowIsShownStandsInTheMiddleOfTheScreen) {
+  QWidget window;
+  MessageBoxPresenter presenter(&window);
+  presenter.Present("Zorvan", "The settings file could not be read.", false);
+  const auto boxes = window.findChildren<QMessageBox*>();
+  ASSERT_EQ(boxes.size(), 1);
+  const QPoint middle = window.screen()->availableGeometry().center();
+  EXPECT_LE((boxes[0]->frameGeometry().center() - middle).manhattanLength(), 4)
+      << boxes[0]->frameGeometry().center().x() << "," << boxes[0]->frameGeometry().center().y();
+  presenter.CloseAll();
+}
+
+} // namespace
+} // namespace zorvan::test
