@@ -2,6 +2,7 @@
 
 #include "ui_TfmMain.h"
 
+#include "CaptionFit.h"
 #include "Exception.h"
 #include "FileSystem.h"
 #include "JoystickTable.h"
@@ -83,6 +84,7 @@ TfmMain::TfmMain(Platform& platform, ErrorPresenter* presenter, QWidget* parent)
   for (int row = 0; row < kRows; ++row)
     if (auto* on = Row<QCheckBox>(rkOn, row)) on->setAutoFillBackground(true);
   ClearStatusLabels();
+  FitCaptions(*this);
   paintPacer_.SetBeforePaint([this] {
     if (!DisplayHeld()) ShowHeldDisplay();
   });

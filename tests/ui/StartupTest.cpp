@@ -4,6 +4,8 @@
 #include "Exception.h"
 
 #include <QAbstractItemView>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QScreen>
 
 namespace zorvan::test {
@@ -54,6 +56,20 @@ TEST_F(StartupTest, SixteenIdsWithOnlyTheVirtualJoystickPresent) {
   ASSERT_EQ(channel.Count(RecordedCall::Open), 1);
   EXPECT_EQ(channel.calls[0].name, "\\\\.\\PPJoyIOCTL1");
   EXPECT_FALSE(SettingsExist());
+}
+
+// Whatever face the system gives, no caption runs under its neighbour: each fits its label.
+TEST_F(StartupTest, EveryCaptionFitsItsPlace) {
+  Create();
+  int captions = 0;
+  for (const QLabel* label : window->findChildren<QLabel*>()) {
+    if (label->window() != window.get() || label->text().isEmpty() || label->wordWrap()) continue;
+    ++captions;
+    EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->contentsRect().width())
+        << label->objectName().toStdString() << ": " << label->text().toStdString();
+  }
+  EXPECT_GT(captions, 20);
+  EXPECT_EQ(ui().Label13->text(), "Poll every (milisec)") << "the text stays";
 }
 
 TEST_F(StartupTest, NoJoystickPresentStillStartsTheTimer) {
