@@ -26,6 +26,9 @@ namespace {
 constexpr int kRows = 8;
 constexpr uint16_t kVirtualJoystickManufacturer = VirtualJoyProtocol::kVendor;
 constexpr int kClearTagBase = 10;
+// Both pages' Scan without a joystick to learn from.
+constexpr const char* kScanNeedsJoystick =
+    "Choose the row's Source Joy first: Scan learns from the next press on that joystick.";
 
 int TagOf(const QObject* object) {
   const QVariant tag = object ? object->property("tag") : QVariant();
@@ -143,8 +146,7 @@ void TfmMain::BindHandlers() {
     });
   });
   connect(buttons_, &TfmButtons::scanNeedsJoystick, this, [this] {
-    report_.Inform("Choose the row's Source Joy first: Scan learns from the next press on "
-                   "that joystick.");
+    report_.Inform(kScanNeedsJoystick);
   });
   connect(ui_->Button1, &QPushButton::clicked, this,
           [this] { Guarded([this] { Button1Click(ui_->Button1); }); });
@@ -501,21 +503,22 @@ void TfmMain::Timer1Timer(QObject*) {
 }
 
 std::string TfmMain::AwayMessage(uint32_t code) {
-  std::string message = EJoystickError(code).what();
-  // The first mapped joystick that is not there is the one the user must plug in.
-  std::vector<int32_t> ids;
-  for (int32_t i = 0; i < FMapping->MapCount(); ++i) ids.push_back(FMapping->GetMap(i).SourceJoy);
-  for (int32_t g = 0; g < FMapping->SwitchCount(); ++g) ids.push_back(FMapping->GetSwitch(g).SourceJoy);
+  // Runs on every tick while a joystick is away: the first absent source is looked for in
+  // place, without gathering the ids first.
+  const auto absent = [this](int32_t id) { return !Joystick1.IsPresent(id); };
+  int32_t away = -1;
+  for (int32_t i = 0; away < 0 && i < FMapping->MapCount(); ++i)
+    if (absent(FMapping->GetMap(i).SourceJoy)) away = FMapping->GetMap(i).SourceJoy;
+  for (int32_t g = 0; away < 0 && g < FMapping->SwitchCount(); ++g)
+    if (absent(FMapping->GetSwitch(g).SourceJoy)) away = FMapping->GetSwitch(g).SourceJoy;
   for (const TzrvButtonRec& b : FMapping->Buttons())
-    if (b.Source != TButtonSource::None) ids.push_back(b.SourceJoy);
-  for (const int32_t id : ids) {
-    if (Joystick1.IsPresent(id)) continue;
-    const JoyIdentity kept = Joystick1.Service().Identity(id);
-    message = WithFullStop(message) + "\nJoystick " + std::to_string(id) +
-              (kept.Empty() ? std::string() : " (" + kept.name + ")") + " is not connected.";
-    break;
-  }
-  return message;
+    if (away < 0 && b.Source != TButtonSource::None && absent(b.SourceJoy)) away = b.SourceJoy;
+  std::string message = EJoystickError(code).what();
+  if (away < 0) return message;
+  // The first mapped joystick that is not there is the one the user must plug in.
+  const JoyIdentity kept = Joystick1.Service().Identity(away);
+  return WithFullStop(message) + "\nJoystick " + std::to_string(away) +
+         (kept.Empty() ? std::string() : " (" + kept.name + ")") + " is not connected.";
 }
 
 void TfmMain::pbButtonsClick(QObject*) {
@@ -571,8 +574,7 @@ void TfmMain::pbScanClick(QObject* Sender) {
   if (row < 0 || row >= kRows) return;
   if (Row<QComboBox>(rkSourceJoy, row)->currentIndex() < 0) {
     // Learning could only wait: there is no joystick to learn from.
-    report_.Inform("Choose the row's Source Joy first: Scan learns from the next press on "
-                   "that joystick.");
+    report_.Inform(kScanNeedsJoystick);
     return;
   }
   if (FScanning && FScanRow != row) ScanCaption(FScanRow, "Scan");
