@@ -25,25 +25,14 @@ int32_t ItemOrNone(int64_t index, int32_t count) noexcept {
 // Capability values are unsigned words; the gauges hold signed ones.
 int32_t AsInt(uint32_t value) { return static_cast<int32_t>(value); }
 
-// All queries of a tick answer from one reading of the devices, also when it fails.
-class TickReading {
-public:
-  explicit TickReading(JoystickService& service) : service_(service) { service_.BeginTick(); }
-  ~TickReading() { service_.EndTick(); }
-  TickReading(const TickReading&) = delete;
-  TickReading& operator=(const TickReading&) = delete;
-
-private:
-  JoystickService& service_;
-};
-
 } // namespace
 
 MainForm::MainForm(Platform& platform, FormView& view, ErrorPresenter& presenter)
-    : joystick(platform.joysticks), platform_(platform), view_(view),
-      report_(ApplicationTitle(platform.executablePath), presenter), send_([this] { SendState(); }) {}
+    : engine(platform.joysticks, platform.devices), platform_(platform), view_(view),
+      report_(ApplicationTitle(platform.executablePath), presenter) {}
 
 MainForm::~MainForm() {
+  engine.Stop();
   CloseVirtualJoy(platform_.devices, device);
   store.reset();
 }
@@ -108,11 +97,51 @@ void MainForm::Start() {
 
   if (count == 0) return;
   shownJoystick_ = 0;
+  engine.shown = 0;
   view_.ShowShownJoystick(0);
   joystick.SetController(0);
   ShowSourceCaps();
   if (store->MapCount() > 0) SelectTarget(store->GetMap(0).TargetJoy);
-  view_.RunTicks(PollInterval());
+  RunTicks();
+}
+
+void MainForm::RunTicks() {
+  const int32_t interval = PollInterval();
+  engine.Call([&] { engine.pollIntervalMs = interval; });
+  if (!engine.Running()) {
+    view_.RunTicks(interval);
+    return;
+  }
+  engine.RestartTicks();
+  // Nobody sees a minimized face: it ticks again when the engine has news for it.
+  if (statusShown_) view_.RunTicks(static_cast<int32_t>(kDisplayFrame.count()));
+}
+
+void MainForm::StartEngine(std::function<void()> wake) {
+  if (engine.Running()) return;
+  engine.Start([this, wake = std::move(wake)] {
+    // One call until the face's next tick: the engine may pass far more often.
+    if (wake && !wakeCalled_.exchange(true)) wake();
+  });
+  // Without a joystick the ticks never ran: there is nothing to show or relay.
+  if (joystickCount_ > 0) RunTicks();
+}
+
+void MainForm::SetStatusShown(bool shown) {
+  if (shown == statusShown_) return;
+  statusShown_ = shown;
+  engine.Call([&] {
+    engine.statusShown = shown;
+    // What was not read while out of sight is read at once, not a tick later.
+    if (shown) engine.ReadStatus();
+  });
+  if (shown) Run([this] { TakeOutcome(); });
+  if (!engine.Running() || joystickCount_ == 0) return;
+  engine.RestartTicks();
+  if (shown)
+    view_.RunTicks(static_cast<int32_t>(kDisplayFrame.count()));
+  else
+    view_.StopTicks();
 }
 
 std::string MainForm::SettingsPath() {
@@ -150,7 +179,7 @@ void MainForm::LoadSettings() {
   StoreIntoRows();
   StoreIntoButtonRows();
   ShowProfiles();
-  stepPrevious_ = ReadStepButtons();
+  UseStepButton();
   if (failure.empty()) return;
   // The window holds the file without its failed entry; the next save keeps the old one.
   loadFailed_ = true;
@@ -229,7 +258,8 @@ void MainForm::SetDeviceOptions(const VirtualJoyOptions& options) {
   // Only a change reaches the device: the default needs no request, and a device told its
   // shape again would be re-created for nothing.
   if (!deviceRecreationFailed_ && options.SameShape(deviceHas_)) return;
-  const std::string failure = SendVirtualOptions(platform_.devices, options, device);
+  const std::string failure =
+      engine.Call([&] { return SendVirtualOptions(platform_.devices, options, device); });
   deviceHas_ = options;
   const bool failedBefore = deviceRecreationFailed_;
   // After a failure the device has no shape at all: the same options chosen again retry.
@@ -255,9 +285,9 @@ void MainForm::ChooseDeviceOptions(const VirtualJoyOptions& options) {
 
 void MainForm::ToggleRelay() {
   view_.StopTicks();
-  relayOn = !relayOn;
-  view_.ShowRelay(relayOn, relayOn ? texts::kRelayOff : texts::kRelayOn);
-  view_.RunTicks(PollInterval());
+  const bool on = engine.Call([this] { return relayOn = !relayOn; });
+  view_.ShowRelay(on, on ? texts::kRelayOff : texts::kRelayOn);
+  RunTicks();
 }
 
 // A press can cycle a group many times between two frames; the row shows its last notice.
@@ -273,28 +303,38 @@ void MainForm::MemberOn(int row) {
 
 void MainForm::ShowJoystick(int32_t index) {
   shownJoystick_ = index;
-  const bool present = joystick.IsPresent(index);
+  const bool present = engine.Call([&] {
+    engine.shown = index;
+    const bool there = joystick.IsPresent(index);
+    if (there) joystick.SetController(index);
+    return there;
+  });
   ShowRememberedName(index, present);
   if (!present) return;
-  joystick.SetController(index);
   ShowSourceCaps();
 }
 
 void MainForm::ShowSourceCaps() {
-  if (joystickCount_ == 0 || !joystick.IsPresent(shownJoystick_)) return;
-  const TCapabilities caps = joystick.Capabilities();
-  StatusFigures figures;
-  figures.axes = {{{AsInt(caps.MinX()), AsInt(caps.MaxX())},
-                   {AsInt(caps.MinY()), AsInt(caps.MaxY())},
-                   {AsInt(caps.MinZ()), AsInt(caps.MaxZ())},
-                   {AsInt(caps.MinR()), AsInt(caps.MaxR())},
-                   {AsInt(caps.MinU()), AsInt(caps.MaxU())},
-                   {AsInt(caps.MinV()), AsInt(caps.MaxV())}}};
-  figures.manufacturer = caps.Manufacturer();
-  figures.product = caps.Product();
-  figures.axisCount = caps.AxesCount();
-  figures.buttonCount = caps.ButtonCount();
-  view_.ShowStatusFigures(figures);
+  if (joystickCount_ == 0) return;
+  std::optional<StatusFigures> read = engine.Call([this]() -> std::optional<StatusFigures> {
+    if (!joystick.IsPresent(shownJoystick_)) return std::nullopt;
+    if (joystick.Controller() != shownJoystick_) joystick.SetController(shownJoystick_);
+    const TCapabilities caps = joystick.Capabilities();
+    StatusFigures figures;
+    figures.axes = {{{AsInt(caps.MinX()), AsInt(caps.MaxX())},
+                     {AsInt(caps.MinY()), AsInt(caps.MaxY())},
+                     {AsInt(caps.MinZ()), AsInt(caps.MaxZ())},
+                     {AsInt(caps.MinR()), AsInt(caps.MaxR())},
+                     {AsInt(caps.MinU()), AsInt(caps.MaxU())},
+                     {AsInt(caps.MinV()), AsInt(caps.MaxV())}}};
+    figures.manufacturer = caps.Manufacturer();
+    figures.product = caps.Product();
+    figures.axisCount = caps.AxesCount();
+    figures.buttonCount = caps.ButtonCount();
+    return figures;
+  });
+  if (!read) return;
+  view_.ShowStatusFigures(*read);
   // The new ranges may have moved the bars; the next frame sets every position again.
   held_.ForgetShown();
 }
@@ -311,40 +351,30 @@ void MainForm::ShowRememberedName(int32_t id, bool present) {
   if (!present && rememberedPresent_) ClearStatus();
   rememberedShownFor_ = id;
   rememberedPresent_ = present;
-  const JoyIdentity kept = present ? JoyIdentity{} : joystick.Service().Identity(id);
+  const JoyIdentity kept =
+      present ? JoyIdentity{} : engine.Call([&] { return joystick.Service().Identity(id); });
   view_.ShowRemembered(kept.Empty() ? std::string() : texts::kNotConnected + kept.name, !kept.Empty());
 }
 
 void MainForm::ForgetShownJoystick() {
   // Forgetting changes what the next save writes, like an edit of the rows.
-  if (joystick.Service().Forget(shownJoystick_)) forgetUnsaved_ = true;
+  const auto [forgot, present] = engine.Call([this] {
+    const bool gone = joystick.Service().Forget(shownJoystick_);
+    return std::pair{gone, joystick.IsPresent(shownJoystick_)};
+  });
+  if (forgot) forgetUnsaved_ = true;
   UpdateUnsavedMark();
   rememberedShownFor_ = -2;
-  ShowRememberedName(shownJoystick_, joystick.IsPresent(shownJoystick_));
+  ShowRememberedName(shownJoystick_, present);
 }
 
 // ---- The tick
 
 void MainForm::Tick() {
+  wakeCalled_.store(false);
   try {
-    const TickReading reading(platform_.joysticks);
-    StatusPhase();
-    LearningPhase();
-    ButtonLearningPhase();
-    if (relayOn && store) {
-      const uint32_t away =
-          RunRelayPhase(*store, joystick, previousButtons, relayValues, output, send_, *this);
-      // The step button is read before the away joystick is reported, so that it works
-      // while another joystick is unplugged.
-      ProfileStepPhase();
-      // The others were relayed and sent; the away joystick is reported as a failed tick, so
-      // its message shows once and again only after a tick without it.
-      if (away != JOYERR_NOERROR) throw Exception(AwayMessage(away));
-      // A device that went away while relaying is reported like an away joystick: once, and
-      // again only after a tick that reached it.
-      if (std::string lost = platform_.devices.SendFailure(); !lost.empty()) throw Exception(lost);
-    }
-    report_.TickClean();
+    if (!engine.Running()) engine.RunTick();
+    TakeOutcome();
   } catch (const std::exception& e) {
     report_.TickFailed(e.what());
   } catch (...) {
@@ -352,50 +382,52 @@ void MainForm::Tick() {
   }
 }
 
-void MainForm::StatusPhase() {
-  const int32_t id = shownJoystick_;
-  const bool present = joystick.IsPresent(id);
-  ShowRememberedName(id, present);
-  if (!present) return;
-  if (id != joystick.Controller()) joystick.SetController(id);
-  using Position = int32_t (TJoystick::*)();
-  static constexpr std::array<Position, HeldDisplay::kAxes> kPositions = {
-      &TJoystick::PositionX, &TJoystick::PositionY, &TJoystick::PositionZ,
-      &TJoystick::PositionR, &TJoystick::PositionU, &TJoystick::PositionV};
-  HeldDisplay::Axes readings{};
-  for (size_t a = 0; a < kPositions.size(); ++a) {
-    readings[a].label = (joystick.*kPositions[a])();
-    readings[a].gauge = (joystick.*kPositions[a])();
+void MainForm::TakeOutcome() {
+  engine.TakeOutcome(outcome_);
+  const EngineOutcome& o = outcome_;
+  if (o.statusRead) ShowStatus(o);
+  TakeAxisLearned(o.axisLearned);
+  TakeButtonLearned(o.buttonLearned);
+  for (int row = 0; row < kMappingRowCount; ++row) {
+    const EngineOutcome::Notice notice = o.rows[static_cast<size_t>(row)];
+    if (notice == EngineOutcome::Notice::Off) MemberOff(row);
+    if (notice == EngineOutcome::Notice::On) MemberOn(row);
   }
+  if (o.digitalRead) heldDigital_ = o.digital;
+  // Between this tick and the next, as a group steps its axis.
+  for (uint32_t press = 0; press < o.stepPresses; ++press) SwitchProfile(NextProfile(profiles_));
+  // A failure shows once, and again only after a pass without it.
+  if (o.cleanSince) report_.TickClean();
+  if (o.failing) report_.TickFailed(o.awayCode != 0 ? AwayMessage(o.awayCode, o.awayJoystick) : o.failure);
+}
+
+void MainForm::ShowStatus(const EngineOutcome& outcome) {
+  // A reading of a joystick no longer shown is not shown.
+  if (outcome.shown != shownJoystick_) return;
+  ShowRememberedName(outcome.shown, outcome.shownPresent);
+  if (!outcome.shownPresent) return;
+  HeldDisplay::Axes readings{};
+  for (size_t a = 0; a < readings.size(); ++a)
+    readings[a] = {outcome.axes[a].label, outcome.axes[a].gauge};
   held_.SetAxes(readings);
 }
 
-std::string MainForm::AwayMessage(uint32_t code) {
-  // Runs on every tick while a joystick is away: the first absent source is looked for in
-  // place, without gathering the ids first.
-  const auto absent = [this](int32_t id) { return !joystick.IsPresent(id); };
-  int32_t away = -1;
-  for (int32_t i = 0; away < 0 && i < store->MapCount(); ++i)
-    if (absent(store->GetMap(i).SourceJoy)) away = store->GetMap(i).SourceJoy;
-  for (int32_t g = 0; away < 0 && g < store->SwitchCount(); ++g)
-    if (absent(store->GetSwitch(g).SourceJoy)) away = store->GetSwitch(g).SourceJoy;
-  for (const TzrvButtonRec& b : store->Buttons())
-    if (away < 0 && b.Source != TButtonSource::None && absent(b.SourceJoy)) away = b.SourceJoy;
+std::string MainForm::AwayMessage(uint32_t code, int32_t away) {
   std::string message = EJoystickError(code).what();
   if (away < 0) return message;
   // The first mapped joystick that is not there is the one the user must plug in.
-  const JoyIdentity kept = joystick.Service().Identity(away);
+  const JoyIdentity kept = engine.Call([&] { return joystick.Service().Identity(away); });
   return WithFullStop(message) + "\nJoystick " + std::to_string(away) +
          (kept.Empty() ? std::string() : " (" + kept.name + ")") + " is not connected.";
 }
-
-void MainForm::SendState() { SendVirtualState(platform_.devices, output, device, bytesReturned); }
 
 // ---- Learning
 
 void MainForm::StopAxisLearning() {
   if (axisLearning.armed) view_.ShowRowScanCaption(axisLearning.row, texts::kScan);
   axisLearning.armed = false;
+  axisArming_ = 0;
+  engine.Call([this] { engine.axisLearning = {}; });
 }
 
 void MainForm::LearnRow(int row) {
@@ -409,30 +441,26 @@ void MainForm::LearnRow(int row) {
   if (axisLearning.armed && axisLearning.row != row) StopAxisLearning();
   view_.ShowRowScanCaption(row, texts::kPress);
   axisLearning = {true, joy, row};
+  axisArming_ = engine.Call([&] {
+    engine.axisLearning = {engine.NextArming(), joy};
+    return engine.axisLearning.arming;
+  });
 }
 
-void MainForm::LearningPhase() {
-  if (!axisLearning.armed) return;
-  if (axisLearning.joystick != joystick.Controller()) joystick.SetController(axisLearning.joystick);
-  // A watched joystick that cannot be read (no selection, or not connected) is waited for
-  // silently: failing here would also skip the relay in every tick while learning is armed.
-  if (!joystick.IsPresent(axisLearning.joystick)) return;
-  uint32_t mask = 0;
-  try {
-    mask = joystick.PressedButtons();
-  } catch (...) {
-    // The tick reports the failure; learning ends with it rather than fail every tick.
+void MainForm::TakeAxisLearned(const EngineOutcome::Learned& learned) {
+  // A press for an arming since ended or replaced is no answer.
+  if (learned.arming == 0 || learned.arming != axisArming_ || !axisLearning.armed) return;
+  if (learned.failed) {
     StopAxisLearning();
-    throw;
+    return;
   }
-  if (mask == 0) return;
   const int row = axisLearning.row;
-  MappingRow& learned = rows_.rows[static_cast<size_t>(row)];
-  learned.switchText = SwitchText(ButtonIndexOfMask(mask));
-  learned.onChecked = false;
-  learned.onEnabled = false;
+  MappingRow& row_ = rows_.rows[static_cast<size_t>(row)];
+  row_.switchText = SwitchText(ButtonIndexOfMask(learned.buttons));
+  row_.onChecked = false;
+  row_.onEnabled = false;
   StopAxisLearning();
-  view_.ShowRow(row, learned);
+  view_.ShowRow(row, row_);
   held_.ForgetRow(row);
   RowsEdited();
 }
@@ -440,6 +468,8 @@ void MainForm::LearningPhase() {
 void MainForm::EndButtonLearning() {
   if (buttonLearnRow_ >= 0) view_.ShowButtonScanCaption(buttonLearnRow_, texts::kScan);
   buttonLearnRow_ = -1;
+  buttonArming_ = 0;
+  engine.Call([this] { engine.buttonLearning = {}; });
 }
 
 void MainForm::LearnButtonRow(int row) {
@@ -453,17 +483,19 @@ void MainForm::LearnButtonRow(int row) {
   buttonLearnRow_ = row;
   buttonLearnJoystick_ = joy;
   view_.ShowButtonScanCaption(row, texts::kPress);
+  buttonArming_ = engine.Call([&] {
+    engine.buttonLearning = {engine.NextArming(), joy};
+    return engine.buttonLearning.arming;
+  });
 }
 
-void MainForm::ButtonLearningPhase() {
-  if (buttonLearnRow_ < 0) return;
-  const int32_t id = buttonLearnJoystick_;
-  if (id != joystick.Controller()) joystick.SetController(id);
-  // As for the axis rows: a joystick that cannot be read is waited for silently.
-  if (!joystick.IsPresent(id)) return;
-  const uint32_t buttons = joystick.PressedButtons();
-  const int32_t item = LearnedButtonSource(buttons, joystick.POV());
-  if (item < 0) return;
+void MainForm::TakeButtonLearned(const EngineOutcome::Learned& learned) {
+  if (learned.arming == 0 || learned.arming != buttonArming_ || buttonLearnRow_ < 0) return;
+  const int32_t item = learned.failed ? -1 : LearnedButtonSource(learned.buttons, learned.pov);
+  if (item < 0) {
+    EndButtonLearning();
+    return;
+  }
   buttonRows_.rows[static_cast<size_t>(buttonLearnRow_)].source = item;
   EndButtonLearning();
   view_.ShowButtonRows(buttonRows_);
@@ -476,8 +508,10 @@ void MainForm::RebuildLiveStore() {
   auto fresh = std::make_unique<TzrvMapping>();
   RowsIntoStore(rows_, *fresh);
   ButtonRowsIntoStore(buttonRows_, *fresh);
-  if (store) CarryRunState(*fresh, *store, output, relayOn, heldSlots_);
-  store = std::move(fresh);
+  engine.Call([&] {
+    if (store) CarryRunState(*fresh, *store, output, relayOn, heldSlots_);
+    store = std::move(fresh);
+  });
 }
 
 void MainForm::RowsEdited() {
@@ -532,7 +566,7 @@ void MainForm::ClearRow(int row) {
 }
 
 void MainForm::ButtonRowsEdited() {
-  if (store) ButtonRowsIntoStore(buttonRows_, *store);
+  if (store) engine.Call([this] { ButtonRowsIntoStore(buttonRows_, *store); });
   UpdateUnsavedMark();
 }
 
@@ -561,10 +595,12 @@ void MainForm::Save() {
   const std::string path = SettingsPath();
   PrepareSettingsFolder(*location_);
   const std::string backup = loadFailed_ ? BackUpSettingsFile(path) : std::string();
-  const JoyTable joysticks = KnownJoysticks(joystick.Service(), previousButtons.size());
+  const auto [joysticks, noDevices] = engine.Call([this] {
+    return std::pair{KnownJoysticks(joystick.Service(), previousButtons.size()), previousButtons.empty()};
+  });
   // A service that knows no device at all (no joystick subsystem) knows nothing to replace
   // the remembered table with: the section stays as it is.
-  const JoyTable* table = previousButtons.empty() ? nullptr : &joysticks;
+  const JoyTable* table = noDevices ? nullptr : &joysticks;
   SaveSettingsFile(path, platform_.decimalSeparator, written, *this, relayValues, table, &profiles_);
   profiles_.fileCount = profiles_.Count();
   loadFailed_ = false;

@@ -12,6 +12,7 @@
 #include "Platform.h"
 #include "ProgramWatch.h"
 #include "Profiles.h"
+#include "RelayEngine.h"
 #include "RelayPhase.h"
 #include "RunCarry.h"
 #include "SettingsFile.h"
@@ -20,6 +21,7 @@
 #include "UzrvMapping.h"
 #include "VirtualJoy.h"
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -34,7 +36,7 @@ namespace zorvan {
 // enough that reading the process list costs nothing.
 inline constexpr int kProgramWatchPeriodMs = 1000;
 
-class MainForm : private GeneralControls, private RelayNotices {
+class MainForm : private GeneralControls {
 public:
   MainForm(Platform& platform, FormView& view, ErrorPresenter& presenter);
   ~MainForm() override;
@@ -110,9 +112,20 @@ public:
   void WatchPrograms();
   void SetProgramList(std::function<std::vector<std::string>()> list) { programList_ = std::move(list); }
 
-  // ---- The tick: status, learning on both pages, the relay, the step button; a failure is
-  // shown once without blocking.
+  // ---- The tick: what the relay engine's passes gathered (status, learning on both pages,
+  // the relay's notices, the step button, failures) reaches the face; a failure is shown once
+  // without blocking. Before StartEngine the tick also runs the engine's tick itself.
   void Tick();
+  // From now on the relay runs on its own thread; the face's ticks only display. `wake` is
+  // called on the engine's thread when something waits for the face's next tick.
+  void StartEngine(std::function<void()> wake = {});
+  // Whether anyone can see the status area (the face is not minimized): while nobody can,
+  // the shown joystick is not read.
+  void SetStatusShown(bool shown);
+  // The virtual buttons as last sent.
+  bool HeldDigital(int button) const noexcept {
+    return button >= 0 && button < 16 && (heldDigital_ >> button & 1u) != 0;
+  }
   // What the ticks gathered for the status area and the On boxes.
   HeldDisplay& Held() noexcept { return held_; }
 
@@ -127,20 +140,22 @@ public:
   std::string SettingsFileInUse() const { return location_ ? location_->path : std::string(); }
   ErrorReport& Report() noexcept { return report_; }
 
-  // ---- Run-time state.
-  TJoystick joystick;
-  bool relayOn = false;
-  DeviceHandle device = kInvalidDeviceHandle;
-  uint32_t bytesReturned = 0;
-  TVirtualJoyState output;
-  std::unique_ptr<TzrvMapping> store; // the mapping the relay runs
-  std::vector<uint32_t> previousButtons; // per joystick id, as last read
+  // ---- Run-time state. The relay's own lives in the engine: touched by its passes, or inside
+  // engine.Call while the engine runs.
+  RelayEngine engine;
+  TJoystick& joystick = engine.joystick;
+  bool& relayOn = engine.relayOn;
+  DeviceHandle& device = engine.device;
+  uint32_t& bytesReturned = engine.bytesReturned;
+  TVirtualJoyState& output = engine.output;
+  std::unique_ptr<TzrvMapping>& store = engine.store; // the mapping the relay runs
+  std::vector<uint32_t>& previousButtons = engine.previousButtons; // per joystick id, as last read
   struct AxisLearning {
     bool armed = false;
     int32_t joystick = 0;
     int32_t row = 0;
   } axisLearning;
-  RelayValues relayValues; // the general values as the relay takes them
+  RelayValues& relayValues = engine.relayValues; // the general values as the relay takes them
   VirtualJoyOptions& deviceOptions = buttonRows_.device; // as last loaded or chosen
 
 private:
@@ -157,9 +172,9 @@ private:
   void ToggleActive() override { ToggleRelay(); }
   void SetDeviceOptions(const VirtualJoyOptions& options) override;
   VirtualJoyOptions DeviceOptions() override { return buttonRows_.device; }
-  // RelayNotices: a group's member went off or on.
-  void MemberOff(int row) override;
-  void MemberOn(int row) override;
+  // A group's member went off or on.
+  void MemberOff(int row);
+  void MemberOn(int row);
 
   std::string SettingsPath();
   void ShowGeneralTexts();
@@ -178,13 +193,15 @@ private:
   void RebuildLiveStore();
   void ButtonRowsEdited();
   void StopAxisLearning();
-  void StatusPhase();
-  void LearningPhase();
-  void ButtonLearningPhase();
-  void SendState();
-  std::string AwayMessage(uint32_t code);
-  void ProfileStepPhase();
-  uint32_t ReadStepButtons();
+  // The ticks run at the poll interval, or at the display's pace once the engine runs.
+  void RunTicks();
+  void TakeOutcome();
+  void ShowStatus(const EngineOutcome& outcome);
+  void TakeAxisLearned(const EngineOutcome::Learned& learned);
+  void TakeButtonLearned(const EngineOutcome::Learned& learned);
+  std::string AwayMessage(uint32_t code, int32_t away);
+  // The step button of the profile in use, told to the engine, which reads it afresh.
+  void UseStepButton();
   void ShowProfiles();
   // What a save would write, to tell unsaved changes by.
   struct SavedContent {
@@ -209,7 +226,11 @@ private:
   Platform& platform_;
   FormView& view_;
   ErrorReport report_;
-  std::function<void()> send_; // made once: the relay phase must not allocate
+  EngineOutcome outcome_; // kept between ticks so that taking one allocates nothing
+  uint16_t heldDigital_ = 0;
+  uint32_t axisArming_ = 0, buttonArming_ = 0; // the armings the engine answers
+  bool statusShown_ = true;
+  std::atomic<bool> wakeCalled_{false};
   int32_t joystickCount_ = 0; // the items of every joystick list
   MappingRows rows_;
   ButtonRows buttonRows_;
@@ -236,7 +257,6 @@ private:
   ProfileSet profiles_;
   ProgramWatch watch_;
   std::function<std::vector<std::string>()> programList_;
-  uint32_t stepPrevious_ = 0; // the step button's joystick as last read
 };
 
 template <class Command> bool MainForm::Run(Command&& command) {

@@ -30,7 +30,7 @@ void MainForm::SwitchProfile(int32_t to) {
   if (to < 0 || to >= profiles_.Count() || to == profiles_.active || !store) return;
   Profile& leaving = profiles_.profiles[static_cast<size_t>(profiles_.active)];
   leaving.rows = rows_;
-  leaving.buttons = store->Buttons();
+  leaving.buttons = engine.Call([this] { return store->Buttons(); });
   // Nothing of the profile left behind carries over: learning on both pages ends, and row
   // notices held for the display belong to the rows that were shown.
   StopAxisLearning();
@@ -50,8 +50,8 @@ void MainForm::SwitchProfile(int32_t to) {
   view_.ShowButtonRows(buttonRows_);
   // As after an edit: every axis whose source changes waits for pickup.
   RebuildLiveStore();
-  TakeUpShownMembers(*store, rows_, output, relayOn, heldSlots_);
-  stepPrevious_ = ReadStepButtons();
+  engine.Call([this] { TakeUpShownMembers(*store, rows_, output, relayOn, heldSlots_); });
+  UseStepButton();
   ShowProfiles();
   UpdateUnsavedMark();
 }
@@ -59,7 +59,7 @@ void MainForm::SwitchProfile(int32_t to) {
 void MainForm::NewProfile() {
   Profile copy = profiles_.profiles[static_cast<size_t>(profiles_.active)];
   copy.rows = rows_;
-  copy.buttons = store ? store->Buttons() : TzrvMapping::ButtonMap{};
+  copy.buttons = engine.Call([this] { return store ? store->Buttons() : TzrvMapping::ButtonMap{}; });
   copy.name.clear();
   copy.program.clear(); // one program makes one profile
   profiles_.profiles.push_back(std::move(copy));
@@ -98,23 +98,14 @@ void MainForm::WatchPrograms() {
   if (to >= 0) SwitchProfile(to);
 }
 
-uint32_t MainForm::ReadStepButtons() {
+void MainForm::UseStepButton() {
   const Profile& p = profiles_.profiles[static_cast<size_t>(profiles_.active)];
-  if (p.stepButton < 0 || !joystick.IsPresent(p.stepJoy)) return 0;
-  if (joystick.Controller() != p.stepJoy) joystick.SetController(p.stepJoy);
-  uint32_t buttons = 0;
-  return joystick.TryPressedButtons(buttons) == JOYERR_NOERROR ? buttons : 0;
-}
-
-void MainForm::ProfileStepPhase() {
-  const Profile& p = profiles_.profiles[static_cast<size_t>(profiles_.active)];
-  if (p.stepButton < 0) return;
-  const uint32_t now = ReadStepButtons();
-  const uint32_t bit = uint32_t{1} << static_cast<uint32_t>(p.stepButton);
-  const bool pressed = (now & bit) != 0 && (stepPrevious_ & bit) == 0;
-  stepPrevious_ = now;
-  // Between this tick and the next, as a group steps its axis.
-  if (pressed) SwitchProfile(NextProfile(profiles_));
+  engine.Call([&] {
+    engine.stepJoystick = p.stepJoy;
+    engine.stepButton = p.stepButton;
+    // A button held while the profile comes is no press.
+    engine.stepPrevious = engine.ReadStepButtons();
+  });
 }
 
 } // namespace zorvan

@@ -201,7 +201,7 @@ int32_t ReadAxis(TJoystick& joystick, int32_t sourceAxis, bool invert) {
 uint32_t RunRelayPhase(TzrvMapping& mapping, TJoystick& joystick,
                        std::vector<uint32_t>& prevButtons, const RelayValues& values,
                        TVirtualJoyState& state, const std::function<void()>& send,
-                       RelayNotices& notices) {
+                       RelayNotices& notices, RelayPass pass) {
   uint32_t away = JOYERR_NOERROR;
   SwitchPass(mapping, joystick, prevButtons, values.indicationCount, notices, away);
 
@@ -227,6 +227,7 @@ uint32_t RunRelayPhase(TzrvMapping& mapping, TJoystick& joystick,
       continue;
     }
     if (r.IndicationLeft > 0) {
+      if (pass == RelayPass::Input) continue;
       r.IndicationLeft -= 1;
       const int32_t d = Wrap(static_cast<int64_t>(r.IndicationLeft) * values.indicationStepRaw);
       // Away from the nearer end of the range, walking back one step per tick.

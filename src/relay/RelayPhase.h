@@ -37,6 +37,12 @@ int32_t ReadAxis(TJoystick& joystick, int32_t sourceAxis, bool invert);
 // 45 degrees of it, so a diagonal holds both of its neighbours.
 bool HatHolds(uint32_t pov, THatDirection direction) noexcept;
 
+// What runs a pass: the poll tick, or a frame of input between ticks.
+enum class RelayPass : uint8_t {
+  Tick,  // every rule runs; an indication walks one step
+  Input, // as a tick, except that an indication holds: rules counted in ticks advance on ticks
+};
+
 // Runs one relay phase: the switch pass, the mapping pass and the button pass (the button map
 // into Digital), then one send if any value changed. A joystick that answers "not connected"
 // (167) is away: its groups see no press, its records that are on write nothing and will wait
@@ -44,13 +50,15 @@ bool HatHolds(uint32_t pov, THatDirection direction) noexcept;
 // records, groups and buttons relay as usual; the first such code is returned once the block
 // is sent (0 when every joystick answered). Any other failing query, and the store's
 // errors, are thrown: what was done before the throw stands and nothing is sent.
-// Allocates nothing.
+// Allocates nothing. On an Input pass a record still showing its indication is read (so an
+// away joystick is noticed) but writes nothing.
 // What only a hand-edited settings file can produce is passed over: a record whose TargetAxis
 // is no slot 0..7 is neither read nor written (and its row is never announced), a group with
 // no members or one that names no record does not cycle, and a joystick without an entry in
 // prevButtons has its buttons read but never counts a press.
 uint32_t RunRelayPhase(TzrvMapping& mapping, TJoystick& joystick, std::vector<uint32_t>& prevButtons,
                        const RelayValues& values, TVirtualJoyState& state,
-                       const std::function<void()>& send, RelayNotices& notices);
+                       const std::function<void()>& send, RelayNotices& notices,
+                       RelayPass pass = RelayPass::Tick);
 
 } // namespace zorvan

@@ -266,7 +266,7 @@ void TfmMain::ShowHeldDisplay() {
 }
 
 void TfmMain::ShowHeldButtons() {
-  for (int i = 0; i < kButtonRowCount; ++i) buttons_->ShowHeld(i, form_.output.Digital(i));
+  for (int i = 0; i < kButtonRowCount; ++i) buttons_->ShowHeld(i, form_.HeldDigital(i));
 }
 
 // ---- FormView
@@ -440,11 +440,26 @@ void TfmMain::closeEvent(QCloseEvent* event) {
 
 void TfmMain::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  if (event->type() == QEvent::WindowStateChange && !DisplayHeld()) ShowHeldDisplay();
+  if (event->type() != QEvent::WindowStateChange) return;
+  form_.SetStatusShown(!DisplayHeld());
+  if (!DisplayHeld()) ShowHeldDisplay();
+}
+
+void TfmMain::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  form_.SetStatusShown(!DisplayHeld());
+}
+
+void TfmMain::StartRelayEngine() {
+  form_.StartEngine([this] {
+    // On the engine's thread: the tick runs on the window's.
+    QMetaObject::invokeMethod(this, [this] { Timer1Timer(&Timer1); }, Qt::QueuedConnection);
+  });
 }
 
 void TfmMain::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  form_.SetStatusShown(!isMinimized());
   ShowHeldDisplay();
   if (centred_) return;
   centred_ = true;

@@ -119,6 +119,8 @@ public:
   QString SettingsFileInUse() const { return QString::fromStdString(form_.SettingsFileInUse()); }
   TfmButtons& ButtonPage() noexcept { return *buttons_; }
   ErrorReport& Report() noexcept { return form_.Report(); }
+  // The relay goes on a thread of its own; the tick only displays from now on.
+  void StartRelayEngine();
 
 private:
   std::unique_ptr<Ui::TfmMain> ui_;
@@ -149,6 +151,7 @@ signals:
 
 protected:
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 

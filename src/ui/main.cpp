@@ -177,6 +177,7 @@ int main(int argc, char* argv[]) {
     });
   }
   if (claimed.instance) claimed.instance->SetActivation([&fmMain] { zorvan::BringToFront(fmMain); });
+  fmMain.StartRelayEngine();
   const int result = QApplication::exec();
   // The window is about to go; a late request then goes unanswered, as to a copy that ended.
   if (claimed.instance) claimed.instance->SetActivation({});

@@ -144,10 +144,10 @@ void ButtonsWindow::ShowScanCaption(int row, const char* caption) {
   SetWindowTextW(rows_.at(static_cast<size_t>(row)).scan, Wide(caption).c_str());
 }
 
-void ButtonsWindow::ShowHeld(const TVirtualJoyState& output) {
+void ButtonsWindow::ShowHeld(const MainForm& form) {
   for (int r = 0; r < kButtonRowCount; ++r) {
     Row& row = rows_[static_cast<size_t>(r)];
-    const bool held = output.Digital(r);
+    const bool held = form.HeldDigital(r);
     if (row.lit == held) continue; // sixteen a tick; redraw only a change
     row.lit = held;
     SetWindowTextW(row.held, Wide(held ? texts::kHeld : texts::kReleased).c_str());

@@ -26,7 +26,7 @@ public:
   void SetJoystickItems(const std::vector<std::string>& items);
   void ShowRows(const ButtonRows& rows);
   void ShowScanCaption(int row, const char* caption);
-  void ShowHeld(const TVirtualJoyState& output);
+  void ShowHeld(const MainForm& form);
 
   HWND SourceJoy(int row) const { return rows_.at(static_cast<size_t>(row)).joy; }
   HWND Source(int row) const { return rows_.at(static_cast<size_t>(row)).source; }

@@ -328,6 +328,12 @@ void MainWindow::Show(bool minimized) {
   ShowHeldDisplay();
 }
 
+void MainWindow::StartRelayEngine() {
+  HWND window = window_;
+  // On the engine's thread; a window already gone takes no message.
+  form_->StartEngine([window] { PostMessageW(window, kWakeMessage, 0, 0); });
+}
+
 void MainWindow::Tick() {
   form_->Tick();
   const auto now = std::chrono::steady_clock::now();
@@ -335,7 +341,7 @@ void MainWindow::Tick() {
     lastFrame_ = now;
     ShowHeldDisplay();
   }
-  buttons_->ShowHeld(form_->output);
+  buttons_->ShowHeld(*form_);
 }
 
 void MainWindow::ShowHeldDisplay() {
@@ -708,6 +714,9 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     ticks_->Taken();
     Tick();
     return 0;
+  case kWakeMessage:
+    Tick();
+    return 0;
   case kBoxMessage:
     if (ownBoxes_) ownBoxes_->ShowPosted(lParam);
     return 0;
@@ -721,8 +730,12 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     ShowHeldDisplay();
     return 0;
   case WM_SIZE:
+    if (form_) form_->SetStatusShown(wParam != SIZE_MINIMIZED && IsWindowVisible(window_));
     if (wParam != SIZE_MINIMIZED) ShowHeldDisplay();
     return 0;
+  case WM_SHOWWINDOW:
+    if (form_) form_->SetStatusShown(wParam != FALSE && !IsIconic(window_));
+    return DefWindowProcW(window_, message, wParam, lParam);
   case WM_DPICHANGED: {
     dpi_ = HIWORD(wParam);
     MakeFont();

@@ -28,6 +28,7 @@ inline constexpr UINT kTickMessage = WM_APP + 1;
 inline constexpr UINT kBoxMessage = WM_APP + 2;
 inline constexpr UINT kTrayMessage = WM_APP + 3;
 inline constexpr UINT kActivateMessage = WM_APP + 4; // another start asks this copy to come forward
+inline constexpr UINT kWakeMessage = WM_APP + 5;     // the relay engine has news for the window
 
 class MainWindow final : private FormView {
 public:
@@ -39,6 +40,8 @@ public:
 
   HWND Handle() const noexcept { return window_; }
   MainForm& Form() noexcept { return *form_; }
+  // The relay goes on a thread of its own; the tick only displays from now on.
+  void StartRelayEngine();
   ButtonsWindow& ButtonPage() noexcept { return *buttons_; }
   HWND ButtonPageHandle() const noexcept;
   bool TrayShown() const noexcept { return trayShown_; }

@@ -161,6 +161,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     window.ShowTrayIcon();
     // Minimized with a notification-area icon means hidden there, as on Linux with a tray.
     if (!options.minimized || !window.TrayShown()) window.Show(options.minimized);
+    window.StartRelayEngine();
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
       // Tab and the arrow keys move between controls, as in a dialog.

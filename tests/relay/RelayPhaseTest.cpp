@@ -450,6 +450,37 @@ TEST_F(Relay, CyclingMovesTheLiveMemberAndNotifiesBothRows) {
   EXPECT_EQ(sent.size(), 1u);
 }
 
+// Input passes come between ticks at any rate: the indication walks on ticks alone, so its
+// series and its length in ticks do not depend on how much the sticks move meanwhile.
+TEST_F(Relay, InputPassesHoldTheIndicationWhileOtherAxesFollow) {
+  values.indicationCount = 3;
+  values.indicationStepRaw = 131;
+  Build({{1, 0, 0, false, false}, {1, 0, 6}, {2, 0, 2}}, {{0, 2, {0, 1}, 1}});
+  Map(0).LastValue = 10000;
+  const auto input = [&] {
+    RunRelayPhase(mapping, joystick, prevButtons, values, state, send, notices, RelayPass::Input);
+  };
+  SetButtons(0, 1u << 2);
+  input(); // the press switches the group at once
+  EXPECT_TRUE(Map(0).On);
+  EXPECT_EQ(Map(0).IndicationLeft, 3);
+  EXPECT_EQ(state.Analog(0), 0);
+  EXPECT_TRUE(sent.empty());
+  std::vector<int32_t> series;
+  for (int frame = 0; frame < 3; ++frame) {
+    Tick();
+    series.push_back(state.Analog(0));
+    // Between ticks: another stick moves, the indication holds.
+    SetX(2, 1000u + static_cast<uint32_t>(frame));
+    input();
+    input();
+    EXPECT_EQ(state.Analog(0), series.back());
+    EXPECT_EQ(state.Analog(2), 1000 + frame);
+  }
+  EXPECT_EQ(series, (std::vector<int32_t>{10262, 10131, 10000}));
+  EXPECT_EQ(Map(0).IndicationLeft, 0);
+}
+
 TEST_F(Relay, GroupOfOneMemberRestartsItsIndicationAndPickup) {
   values.indicationCount = 2;
   Build({{1, 0, 3}}, {{0, 0, {0}}});

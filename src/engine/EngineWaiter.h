@@ -1,0 +1,30 @@
+#pragma once
+// What the relay engine's thread sleeps on: the poll tick, the sticks' input and the window's
+// commands. One backend per system, picked in CreateEngineWaiter.
+#include <chrono>
+#include <memory>
+
+namespace zorvan {
+
+class EngineWaiter {
+public:
+  enum Woke : unsigned { kTick = 1, kInput = 2, kCommand = 4 };
+
+  virtual ~EngineWaiter() = default;
+  // Also wakes when this descriptor turns readable (-1: none). False when it cannot be
+  // watched; the engine then polls on its tick.
+  virtual bool WatchInput(int descriptor) = 0;
+  // A tick every interval from now on; zero stops the ticks. Setting the interval again
+  // starts its phase over, as a stopped and restarted timer does.
+  virtual void SetTicks(std::chrono::milliseconds interval) = 0;
+  // Blocks until a tick is due, input is pending or Notify was called, and says which (bits
+  // of Woke). Ticks missed while the caller was busy count as one.
+  virtual unsigned Wait() = 0;
+  // From any thread.
+  virtual void Notify() = 0;
+};
+
+// Throws Exception when the system gives none of what it needs.
+std::unique_ptr<EngineWaiter> CreateEngineWaiter();
+
+} // namespace zorvan

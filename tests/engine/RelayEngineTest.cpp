@@ -1,0 +1,293 @@
+#include "RelayEngine.h"
+
+#include "FakeJoystickService.h"
+#include "RecordingChannel.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
+
+namespace zorvan {
+namespace {
+
+using namespace std::chrono_literals;
+using test::FakeJoystickService;
+using test::RecordingChannel;
+
+// Joystick 0 feeds virtual axis 0 and, with its button 2, cycles a group of two records that
+// take joystick 1's X to virtual axis 1 or 2; joystick 3 is read by nobody.
+class Engine : public ::testing::Test {
+protected:
+  void SetUp() override {
+    for (int32_t id = 0; id < 4; ++id) service.Present(id);
+    engine.store = std::make_unique<TzrvMapping>();
+    TzrvMapping& m = *engine.store;
+    m.SetMapCount(3);
+    const struct {
+      int32_t joy, axis, slot;
+      bool on;
+    } maps[] = {{0, 0, 0, true}, {1, 0, 1, true}, {1, 0, 2, false}};
+    for (int32_t i = 0; i < 3; ++i) {
+      TzrvMapRec& r = m.GetMap(i);
+      r.Index = i;
+      r.SourceJoy = maps[i].joy;
+      r.SourceAxis = maps[i].axis;
+      r.TargetAxis = maps[i].slot;
+      r.On = maps[i].on;
+    }
+    m.SetSwitchCount(1);
+    TzrvSwitchRec& g = m.GetSwitch(0);
+    g.SourceJoy = 0;
+    g.Button = 2;
+    g.Members = {1, 2};
+    g.Current = 0;
+    m.MapSort();
+    m.SwSort();
+    engine.previousButtons.assign(4, 0);
+    engine.relayValues = {3277, 3, 131};
+    engine.device = 7;
+    engine.output.SetHeader();
+  }
+
+  size_t Sends() {
+    return engine.Call([this] { return channel.Sends().size(); });
+  }
+
+  FakeJoystickService service{4};
+  RecordingChannel channel;
+  RelayEngine engine{service, channel};
+};
+
+TEST_F(Engine, ATickGathersStatusLearningAndStepPressesForTheWindowOnce) {
+  service.joys[2].pos = {100, 200, 300, 400, 500, 600, 0};
+  engine.shown = 2;
+  engine.relayOn = true;
+  engine.stepJoystick = 3;
+  engine.stepButton = 1;
+  engine.axisLearning = {engine.NextArming(), 1};
+  const uint32_t arming = engine.axisLearning.arming;
+  service.joys[1].pos.buttons = 1u << 4;
+  service.joys[3].pos.buttons = 1u << 1;
+  engine.RunTick();
+
+  EngineOutcome o;
+  engine.TakeOutcome(o);
+  EXPECT_TRUE(o.statusRead);
+  EXPECT_TRUE(o.shownPresent);
+  EXPECT_EQ(o.axes[0].label, 100);
+  EXPECT_EQ(o.axes[5].gauge, 600);
+  EXPECT_EQ(o.axisLearned.arming, arming);
+  EXPECT_EQ(o.axisLearned.buttons, 1u << 4);
+  EXPECT_EQ(engine.axisLearning.arming, 0u) << "one press answers one arming";
+  EXPECT_EQ(o.stepPresses, 1u);
+  EXPECT_TRUE(o.cleanSince);
+  EXPECT_TRUE(o.NeedsWindow());
+
+  // Taken: nothing is handed over twice, and a held step button is no second press.
+  engine.RunTick();
+  engine.TakeOutcome(o);
+  EXPECT_EQ(o.axisLearned.arming, 0u);
+  EXPECT_EQ(o.stepPresses, 0u);
+  EXPECT_TRUE(o.statusRead) << "the live status is read on every tick";
+}
+
+TEST_F(Engine, AFailureStaysUntilAPassCompletesWithoutIt) {
+  engine.relayOn = true;
+  service.Unplug(1);
+  engine.RunTick();
+  EngineOutcome o;
+  engine.TakeOutcome(o);
+  EXPECT_TRUE(o.failing);
+  EXPECT_EQ(o.awayCode, static_cast<uint32_t>(JOYERR_UNPLUGGED));
+  EXPECT_EQ(o.awayJoystick, 1);
+  EXPECT_FALSE(o.cleanSince);
+  engine.TakeOutcome(o);
+  EXPECT_TRUE(o.failing) << "no pass ran since: the state is the same";
+
+  service.Present(1);
+  engine.RunTick();
+  service.Unplug(1, JOYERR_PARMS); // a failure of another kind ends the pass with its message
+  engine.RunTick();
+  engine.TakeOutcome(o);
+  EXPECT_TRUE(o.cleanSince) << "a clean pass between two failures shows the next one again";
+  EXPECT_TRUE(o.failing);
+  EXPECT_EQ(o.awayCode, 0u);
+  EXPECT_FALSE(o.failure.empty());
+
+  channel.sendFailure = "The vJoy device 1 is no longer ours.";
+  service.Present(1);
+  engine.RunTick();
+  engine.TakeOutcome(o);
+  EXPECT_TRUE(o.failing);
+  EXPECT_EQ(o.failure, channel.sendFailure);
+}
+
+TEST_F(Engine, LearningThatFailsEndsAndSaysSo) {
+  engine.buttonLearning = {engine.NextArming(), 1};
+  service.beforeGetPos = [this](int32_t id, uint32_t flags) {
+    if (id == 1 && flags == JOY_RETURNBUTTONS) service.joys[1].result = JOYERR_PARMS;
+  };
+  engine.RunTick();
+  EngineOutcome o;
+  engine.TakeOutcome(o);
+  EXPECT_TRUE(o.buttonLearned.failed);
+  EXPECT_EQ(engine.buttonLearning.arming, 0u);
+  EXPECT_TRUE(o.failing);
+}
+
+TEST_F(Engine, CallRunsBetweenPassesAndCarriesResultsAndFailures) {
+  engine.pollIntervalMs = 1;
+  engine.relayOn = true;
+  engine.Start();
+  ASSERT_TRUE(engine.Running());
+  // The engine polls this service on its own; the test changes it only through Call.
+  for (uint32_t x = 1000; x <= 5000; x += 1000) {
+    engine.Call([&] { service.joys[0].pos.x = x; });
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (engine.Call([&] { return engine.output.Analog(0); }) != static_cast<int32_t>(x) &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(engine.Call([&] { return engine.output.Analog(0); }), static_cast<int32_t>(x));
+  }
+  EXPECT_THROW(engine.Call([]() -> int { throw std::runtime_error("refused"); }), std::runtime_error);
+  EXPECT_EQ(engine.Call([] { return 42; }), 42) << "the engine goes on after a failed call";
+  engine.Stop();
+  EXPECT_FALSE(engine.Running());
+  EXPECT_EQ(engine.Call([] { return 7; }), 7) << "stopped, a call runs at once";
+}
+
+#if !defined(_WIN32)
+// A service that can be waited on: a pipe turns readable when the test reports a frame.
+class WaitableService : public FakeJoystickService {
+public:
+  explicit WaitableService(size_t count) : FakeJoystickService(count) {
+    if (::pipe(pipe_) != 0) pipe_[0] = pipe_[1] = -1;
+  }
+  ~WaitableService() override {
+    for (int fd : pipe_)
+      if (fd >= 0) ::close(fd);
+  }
+  int InputDescriptor() override { return pipe_[0]; }
+  uint32_t TakeInput() override {
+    char sink[64];
+    while (::read(pipe_[0], sink, sizeof sink) == static_cast<ssize_t>(sizeof sink)) {
+    }
+    ++takes;
+    return pending.exchange(0);
+  }
+  void Frame(uint32_t ids) {
+    pending |= ids;
+    const char one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(pipe_[1], &one, 1);
+  }
+  std::atomic<uint32_t> pending{0};
+  std::atomic<int> takes{0};
+
+private:
+  int pipe_[2] = {-1, -1};
+};
+
+class WaitingEngine : public Engine {
+protected:
+  void SetUp() override {
+    Engine::SetUp();
+    for (int32_t id = 0; id < 4; ++id) waitable.Present(id);
+    engine2.store = std::move(engine.store);
+    engine2.previousButtons.assign(4, 0);
+    engine2.relayValues = {3277, 3, 131};
+    engine2.device = 7;
+    engine2.relayOn = true;
+    engine2.statusShown = false; // minimized: no live status to read
+    engine2.pollIntervalMs = 5;
+  }
+  void TearDown() override { engine2.Stop(); }
+
+  // Waits until the engine took the reported frame and finished what it started.
+  void Settle() {
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (waitable.pending.load() != 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(1ms);
+    engine2.Call([] {});
+  }
+  int Ticks() { return engine2.Call([this] { return waitable.ticksBegun; }); }
+  size_t Sent() { return engine2.Call([this] { return channel2.Sends().size(); }); }
+
+  WaitableService waitable{4};
+  RecordingChannel channel2;
+  RelayEngine engine2{waitable, channel2};
+};
+
+TEST_F(WaitingEngine, AFrameOfAReadStickRunsOnePassAndStillSticksRunNone) {
+  engine2.Start();
+  std::this_thread::sleep_for(60ms);
+  EXPECT_EQ(Ticks(), 0) << "nothing timed to do: the engine sleeps";
+
+  engine2.Call([this] { waitable.joys[0].pos.x = 1234; });
+  waitable.Frame(1u << 0);
+  Settle();
+  EXPECT_EQ(Ticks(), 1) << "one pass for the frame";
+  EXPECT_EQ(Sent(), 1u);
+  EXPECT_EQ(engine2.Call([this] { return engine2.output.Analog(0); }), 1234);
+
+  waitable.Frame(1u << 0); // a frame that changes nothing sends nothing
+  Settle();
+  EXPECT_EQ(Ticks(), 2);
+  EXPECT_EQ(Sent(), 1u);
+
+  waitable.Frame(1u << 3); // nobody reads joystick 3
+  Settle();
+  EXPECT_EQ(Ticks(), 2);
+}
+
+TEST_F(WaitingEngine, AnIndicationTicksUntilItEndsThenTheEngineSleepsAgain) {
+  engine2.Start();
+  engine2.Call([this] { waitable.joys[0].pos.buttons = 1u << 2; });
+  waitable.Frame(1u << 0);
+  Settle();
+  // The press switched the group; its indication walks three ticks, then nothing is timed.
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (engine2.Call([this] { return engine2.store->GetMap(2).IndicationLeft; }) > 0 &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(engine2.Call([this] { return engine2.store->GetMap(2).IndicationLeft; }), 0);
+  const int settled = Ticks();
+  std::this_thread::sleep_for(60ms);
+  EXPECT_EQ(Ticks(), settled) << "the indication is over: no more ticks";
+  EngineOutcome o;
+  engine2.TakeOutcome(o);
+  EXPECT_EQ(o.rows[1], EngineOutcome::Notice::Off);
+  EXPECT_EQ(o.rows[2], EngineOutcome::Notice::On);
+}
+
+TEST_F(WaitingEngine, LearningAndTheShownStatusTickAndWakeTheWindow) {
+  std::atomic<int> wakes{0};
+  engine2.Start([&] { ++wakes; });
+  engine2.Call([this] {
+    engine2.axisLearning = {engine2.NextArming(), 1};
+    waitable.joys[1].pos.buttons = 1;
+  });
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (wakes.load() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+  EXPECT_GT(wakes.load(), 0);
+  EngineOutcome o;
+  engine2.TakeOutcome(o);
+  EXPECT_EQ(o.axisLearned.buttons, 1u);
+
+  engine2.Call([this] {
+    engine2.shown = 2;
+    engine2.statusShown = true;
+  });
+  const int before = Ticks();
+  std::this_thread::sleep_for(60ms);
+  EXPECT_GT(Ticks(), before) << "a shown status is read at the poll interval";
+}
+#endif
+
+} // namespace
+} // namespace zorvan
