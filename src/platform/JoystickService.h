@@ -93,6 +93,18 @@ public:
   // queries are cheap and fresh anyway ignores both.
   virtual void BeginTick() {}
   virtual void EndTick() {}
+
+  // ---- Waiting for input. A descriptor that turns readable when a device has input or a device
+  // was plugged or unplugged; -1 when the service can only be polled.
+  virtual int InputDescriptor() { return -1; }
+  // Reads what is pending without blocking. Returns the ids (bit i for id i) that completed at
+  // least one frame (up to its SYN_REPORT) or came or went since the last call; queries answer
+  // from complete frames only.
+  virtual uint32_t TakeInput() { return 0; }
+  // Takes the devices of the ids in `ids` (bit i for id i) for this process alone (EVIOCGRAB)
+  // and releases every other; a grabbed device that is unplugged and comes back is grabbed
+  // again. Empty, or why a device could not be grabbed.
+  virtual std::string Grab(uint32_t /*ids*/) { return {}; }
 };
 
 } // namespace zorvan
