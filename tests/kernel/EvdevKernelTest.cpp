@@ -130,7 +130,7 @@ int32_t IdNamed(JoystickService& service, const std::string& name) {
 Shape TestStick() {
   return {"Zorvan Shape Stick", 0x1209, 0x5a11, 1,
           {{ABS_X}, {ABS_Y}, {ABS_Z}, {ABS_RX}, {ABS_RY}, {ABS_RZ}, {ABS_HAT0X, -1, 1}, {ABS_HAT0Y, -1, 1}},
-          {BTN_TRIGGER, BTN_THUMB, BTN_THUMB2, BTN_TOP, BTN_TOP2, BTN_PINKIE, BTN_BASE, BTN_BASE2}};
+          {BTN_TRIGGER, BTN_THUMB, BTN_THUMB2, BTN_TOP, BTN_TOP2, BTN_PINKIE, BTN_BASE, BTN_BASE2}, ""};
 }
 Shape Gamepad() {
   return {"Zorvan Shape Pad", 0x1209, 0x5a12, 0x0110,
@@ -138,18 +138,18 @@ Shape Gamepad() {
            {ABS_RX, -32768, 32767, 16, 128}, {ABS_RY, -32768, 32767, 16, 128}, {ABS_RZ, 0, 255},
            {ABS_HAT0X, -1, 1}, {ABS_HAT0Y, -1, 1}},
           {BTN_SOUTH, BTN_EAST, BTN_NORTH, BTN_WEST, BTN_TL, BTN_TR, BTN_SELECT, BTN_START, BTN_MODE,
-           BTN_THUMBL, BTN_THUMBR}};
+           BTN_THUMBL, BTN_THUMBR}, ""};
 }
 Shape LowKeys() {
   return {"Zorvan Shape Panel", 0x1209, 0x5a13, 2,
           {{ABS_X, -512, 511}, {ABS_Y, 0, 255}, {ABS_THROTTLE, 0, 1023}},
-          {KEY_A, KEY_ENTER, BTN_MISC, BTN_0, BTN_5, BTN_TRIGGER, BTN_DPAD_UP, BTN_TRIGGER_HAPPY1}};
+          {KEY_A, KEY_ENTER, BTN_MISC, BTN_0, BTN_5, BTN_TRIGGER, BTN_DPAD_UP, BTN_TRIGGER_HAPPY1}, ""};
 }
 Shape TwoHats() {
   return {"Zorvan Shape Hats", 0x1209, 0x5a14, 3,
           {{ABS_X, 0, 1023}, {ABS_Y, 0, 1023}, {ABS_RUDDER, 0, 255}, {ABS_HAT0X, -1, 1}, {ABS_HAT0Y, -1, 1},
            {ABS_HAT1X, -1, 1}, {ABS_HAT1Y, -1, 1}, {ABS_HAT2X, -127, 127, 4, 8}, {ABS_HAT2Y, -127, 127, 4, 8}},
-          {BTN_TRIGGER, BTN_THUMB}};
+          {BTN_TRIGGER, BTN_THUMB}, ""};
 }
 
 class EvdevKernel : public ::testing::Test {
@@ -221,9 +221,9 @@ TEST_F(EvdevKernel, SticksOfEveryShapeLookAndNumberAsTheSdlBackendHasThem) {
 // Devices SDL does not take for joysticks are not taken here either.
 TEST_F(EvdevKernel, OnlyWhatSdlTakesForAJoystickGetsAnId) {
   const Shape shapes[] = {
-      {"Zorvan Shape Sensor", 0x1209, 0x5a21, 1, {{ABS_X}, {ABS_Y}, {ABS_Z}, {ABS_RX}}, {}},
-      {"Zorvan Shape Pedals", 0x1209, 0x5a22, 1, {{ABS_X}, {ABS_Y}, {ABS_RZ}}, {}},
-      {"Zorvan Shape Knob", 0x1209, 0x5a23, 1, {{ABS_X}, {ABS_Y}}, {BTN_0}},
+      {"Zorvan Shape Sensor", 0x1209, 0x5a21, 1, {{ABS_X}, {ABS_Y}, {ABS_Z}, {ABS_RX}}, {}, ""},
+      {"Zorvan Shape Pedals", 0x1209, 0x5a22, 1, {{ABS_X}, {ABS_Y}, {ABS_RZ}}, {}, ""},
+      {"Zorvan Shape Knob", 0x1209, 0x5a23, 1, {{ABS_X}, {ABS_Y}}, {BTN_0}, ""},
   };
   for (const Shape& shape : shapes) {
     SCOPED_TRACE(shape.name);
@@ -410,7 +410,9 @@ TEST_F(EvdevKernel, AGrabbedStickIsHiddenFromOtherReadersAndReleasedByGrabNothin
   reader.Discard();
   stick.Frame(EV_ABS, ABS_X, 0);
   EXPECT_TRUE(reader.Collect(200ms).empty()) << "another evdev reader sees nothing while grabbed";
-  if (js) EXPECT_FALSE(js->WaitAxis(0, -32767, 200ms)) << "nor does joydev";
+  if (js) {
+    EXPECT_FALSE(js->WaitAxis(0, -32767, 200ms)) << "nor does joydev";
+  }
   JoyPos pos;
   ASSERT_EQ(evdev.GetPos(id, JOY_RETURNX, pos), 0u);
   EXPECT_EQ(pos.x, 0u) << "the service still does";
@@ -418,7 +420,9 @@ TEST_F(EvdevKernel, AGrabbedStickIsHiddenFromOtherReadersAndReleasedByGrabNothin
   EXPECT_EQ(evdev.Grab(0), "");
   stick.Frame(EV_ABS, ABS_X, 65535);
   EXPECT_TRUE(reader.ReadUntil(1s, [](const kernel::InputFrame& f) { return f.Abs(ABS_X) == 65535; }));
-  if (js) EXPECT_TRUE(js->WaitAxis(0, 32767, 1s));
+  if (js) {
+    EXPECT_TRUE(js->WaitAxis(0, 32767, 1s));
+  }
 }
 
 } // namespace
