@@ -1,13 +1,19 @@
 // The SDL-compatible rules of the evdev backend, over capability sets made by hand.
+#include "EvdevJoystickService.h"
 #include "EvdevNumbering.h"
 #include "JoySeating.h"
 #include "JoystickService.h"
+#include "SdlJoystickService.h"
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
+#include <chrono>
 #include <climits>
 #include <initializer_list>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace zorvan::evdev {
@@ -274,3 +280,50 @@ TEST(JoySeating, SeventeenthDeviceIsDeclinedUntilASlotIsLetGo) {
 
 } // namespace
 } // namespace zorvan::evdev
+
+namespace zorvan {
+namespace {
+
+bool Readable(int fd, int timeoutMs) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, timeoutMs) > 0;
+}
+
+// The demo sticks need no kernel: they must look as the SDL backend's did, and move on a timer
+// that wakes a caller waiting on the service.
+TEST(EvdevDemoSticks, LookAsTheSdlBackendsAndWakeAWaitingCaller) {
+  SdlJoystickService sdl(true);
+  EvdevJoystickService evdev(true, "/nonexistent-input-folder");
+  ASSERT_EQ(evdev.Failure(), "");
+  std::vector<int32_t> ids;
+  for (int32_t id = 0; id < 16; ++id) {
+    JoyCaps a, b;
+    const uint32_t rcA = sdl.GetCaps(id, a), rcB = evdev.GetCaps(id, b);
+    ASSERT_EQ(rcB, rcA) << id;
+    if (rcA != 0) continue;
+    ids.push_back(id);
+    EXPECT_EQ(evdev.Identity(id), sdl.Identity(id));
+    EXPECT_EQ(std::tie(b.manufacturer, b.product, b.productName, b.numAxes, b.numButtons, b.xMax, b.yMax, b.zMax, b.rMax),
+              std::tie(a.manufacturer, a.product, a.productName, a.numAxes, a.numButtons, a.xMax, a.yMax, a.zMax, a.rMax));
+  }
+  ASSERT_EQ(ids.size(), 2u) << "this machine has joysticks of its own";
+  const int fd = evdev.InputDescriptor();
+  ASSERT_GE(fd, 0);
+  (void)evdev.TakeInput();
+  ASSERT_TRUE(Readable(fd, 1000)) << "the demo timer wakes the caller";
+  uint32_t moved = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (moved != 3u && std::chrono::steady_clock::now() < until) {
+    (void)Readable(fd, 100);
+    moved |= evdev.TakeInput();
+  }
+  EXPECT_EQ(moved, (uint32_t{1} << ids[0]) | (uint32_t{1} << ids[1]));
+  JoyPos pos;
+  ASSERT_EQ(evdev.GetPos(ids[0], JOY_RETURNX | JOY_RETURNPOV, pos), 0u);
+  EXPECT_EQ(pos.pov, JOY_POVCENTERED);
+  EXPECT_EQ(evdev.GetPos(ids[1] + 1, JOY_RETURNX, pos), JOYERR_UNPLUGGED);
+  EXPECT_EQ(evdev.Grab(0xFFFF), "") << "nothing to grab on a synthetic stick";
+}
+
+} // namespace
+} // namespace zorvan
