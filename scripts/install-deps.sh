@@ -6,7 +6,7 @@ packages=(
   g++ make cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev libqt6svg6
-  libsdl2-dev libevdev-dev
+  libsdl2-dev libevdev-dev libudev-dev
   xvfb xauth
   python3-xlib
   "$@"

@@ -11,7 +11,7 @@
 
 #include <windows.h>
 #else
-#include "SdlJoystickService.h"
+#include "EvdevJoystickService.h"
 #include "UinputDeviceChannel.h"
 
 #include <unistd.h>
@@ -53,7 +53,7 @@ std::string ExecutablePath() {
 
 std::unique_ptr<JoystickService> CreateJoystickService() {
   const char* demo = std::getenv("ZORVAN_DEMO_JOYSTICKS");
-  return std::make_unique<SdlJoystickService>(demo != nullptr && std::strcmp(demo, "1") == 0);
+  return std::make_unique<EvdevJoystickService>(demo != nullptr && std::strcmp(demo, "1") == 0);
 }
 
 std::unique_ptr<DeviceChannel> CreateDeviceChannel(const VirtualJoyOptions& shape) {

@@ -20,22 +20,6 @@ constexpr size_t kMaxNameLength = 31; // the multimedia service's name field hol
 constexpr int kServiceAxes = 6;       // X, Y, Z, R, U, V
 constexpr int kServiceButtons = 32;
 
-struct DemoShape {
-  uint16_t axes, buttons, product;
-  uint32_t pressEveryMs;
-};
-constexpr DemoShape kDemoShapes[2] = {{3, 8, 0x0001, 3000}, {2, 4, 0x0002, 5000}};
-constexpr uint16_t kDemoVendor = 0x5A52; // anything but the virtual joystick's 0xDEAD
-constexpr uint32_t kDemoPressMs = 300;
-
-// A device whose units are two different serials is two devices; a place may change when
-// the same device moves to another port, so places do not keep a device from its id.
-bool MayBeSame(const JoyIdentity& kept, const JoyIdentity& arrived) {
-  if (kept.device != arrived.device || kept.name != arrived.name) return false;
-  const bool serials = kept.unit.starts_with("serial:") && arrived.unit.starts_with("serial:");
-  return !serials || kept.unit == arrived.unit;
-}
-
 // The kernel's unique id and physical place of an event device, asked of the node itself
 // (sysfs is not mounted everywhere); empty where the kernel has none or the node cannot be
 // opened.
@@ -76,28 +60,6 @@ uint32_t AxisPosition(SDL_Joystick* joystick, int axis) {
 
 } // namespace
 
-uint32_t PovFromSdlHat(uint8_t hat) noexcept {
-  // Up, right, down and left each count only when their opposite is not held with them.
-  const int x = ((hat & SDL_HAT_RIGHT) != 0) - ((hat & SDL_HAT_LEFT) != 0);
-  const int y = ((hat & SDL_HAT_UP) != 0) - ((hat & SDL_HAT_DOWN) != 0);
-  // Indexed by (y + 1) * 3 + (x + 1): clockwise from forward in steps of 45 degrees.
-  static constexpr uint32_t kPov[9] = {22500, 18000,           13500, //
-                                       27000, JOY_POVCENTERED, 9000,  //
-                                       31500, 0,               4500};
-  return kPov[(y + 1) * 3 + (x + 1)];
-}
-
-int16_t DemoAxisValue(int demo, int axis, uint32_t elapsedMs) {
-  // A slow swing per axis, each with its own period so that the axes do not move in step.
-  const double period = 7000.0 + 2500.0 * axis + 1500.0 * demo;
-  const double phase = 2.0 * std::numbers::pi * (static_cast<double>(elapsedMs) / period);
-  return static_cast<int16_t>(std::lround(32767.0 * std::sin(phase + 0.7 * axis)));
-}
-
-bool DemoButtonHeld(int demo, uint32_t elapsedMs) {
-  return elapsedMs % kDemoShapes[demo].pressEveryMs < kDemoPressMs;
-}
-
 SdlJoystickService::SdlJoystickService(bool demoJoysticks, UnitReader unitReader)
     : unitReader_(std::move(unitReader)) {
   // The window is not SDL's, so SDL never sees it focused: read the devices regardless.
@@ -121,7 +83,7 @@ SdlJoystickService::SdlJoystickService(bool demoJoysticks, UnitReader unitReader
       desc.nbuttons = kDemoShapes[d].buttons;
       desc.vendor_id = kDemoVendor;
       desc.product_id = kDemoShapes[d].product;
-      desc.name = kDemoNames[d];
+      desc.name = kDemoShapes[d].name;
       const int index = SDL_JoystickAttachVirtualEx(&desc);
       if (index >= 0) demoInstances_.push_back(SDL_JoystickGetDeviceInstanceID(index));
     }
@@ -133,8 +95,7 @@ SdlJoystickService::SdlJoystickService(bool demoJoysticks, UnitReader unitReader
 
 SdlJoystickService::~SdlJoystickService() {
   if (!initialised_) return;
-  for (Slot& s : slots_)
-    if (s.joystick != nullptr) SDL_JoystickClose(s.joystick);
+  for (const auto& [instance, joystick] : open_) SDL_JoystickClose(joystick);
   for (const int32_t instance : demoInstances_) {
     for (int i = 0; i < SDL_NumJoysticks(); ++i) {
       if (SDL_JoystickGetDeviceInstanceID(i) == instance) {
@@ -163,14 +124,13 @@ std::string SdlJoystickService::DeviceUnit(int deviceIndex, SDL_Joystick* joysti
 }
 
 void SdlJoystickService::AdoptNewDevices() {
-  std::vector<Arrival> arrivals;
+  std::vector<JoySeating::Arrival> arrivals;
   const int count = SDL_NumJoysticks();
   for (int i = 0; i < count; ++i) {
     const SDL_JoystickID instance = SDL_JoystickGetDeviceInstanceID(i);
-    const bool held = std::any_of(slots_.begin(), slots_.end(), [&](const Slot& s) {
-      return s.joystick != nullptr && s.instance == instance;
-    });
-    if (held || std::find(declined_.begin(), declined_.end(), instance) != declined_.end()) continue;
+    const auto& declined = seating_.Declined();
+    if (open_.contains(instance) || std::find(declined.begin(), declined.end(), instance) != declined.end())
+      continue;
     SDL_Joystick* joystick = SDL_JoystickOpen(i);
     if (joystick == nullptr) continue; // e.g. no permission on its node; it stays unseen
     char guid[33] = {};
@@ -178,77 +138,26 @@ void SdlJoystickService::AdoptNewDevices() {
     const char* name = SDL_JoystickNameForIndex(i);
     JoyIdentity identity{guid, unitReader_ ? unitReader_(i, joystick) : DeviceUnit(i, joystick),
                          name != nullptr ? name : ""};
-    arrivals.push_back({joystick, instance, std::move(identity)});
+    open_[instance] = joystick;
+    arrivals.push_back({instance, std::move(identity)});
   }
-  if (!arrivals.empty()) Seat(arrivals);
+  if (!arrivals.empty()) CloseRefused(seating_.Seat(std::move(arrivals)));
 }
 
-void SdlJoystickService::Place(Slot& slot, Arrival& arrival) {
-  slot.joystick = arrival.joystick;
-  slot.instance = arrival.instance;
-  slot.used = true;
-  slot.identity = std::move(arrival.identity);
-  arrival.joystick = nullptr;
-}
-
-void SdlJoystickService::Seat(std::vector<Arrival>& arrivals) {
-  // Every arrival looks for its own slot before any takes a looser one, so that a twin
-  // enumerated first cannot take the slot of the other.
-  const auto seatBy = [&](auto&& fits) {
-    for (Arrival& a : arrivals) {
-      if (a.joystick == nullptr) continue;
-      for (Slot& s : slots_) {
-        if (s.joystick == nullptr && fits(s, a)) {
-          Place(s, a);
-          break;
-        }
-      }
-    }
-  };
-  seatBy([](const Slot& s, const Arrival& a) { return s.used && s.identity == a.identity; });
-  seatBy([](const Slot& s, const Arrival& a) { return s.used && MayBeSame(s.identity, a.identity); });
-  seatBy([](const Slot& s, const Arrival&) { return !s.used; });
-  // With all sixteen ids taken in this run, the slot of one that went away is given on; never
-  // one the settings keep.
-  seatBy([](const Slot& s, const Arrival&) { return !s.remembered; });
-  for (Arrival& a : arrivals) {
-    if (a.joystick == nullptr) continue;
-    SDL_JoystickClose(a.joystick);
-    declined_.push_back(a.instance);
+void SdlJoystickService::CloseRefused(const std::vector<JoySeating::Handle>& refused) {
+  for (const JoySeating::Handle instance : refused) {
+    const auto found = open_.find(static_cast<int32_t>(instance));
+    if (found == open_.end()) continue;
+    SDL_JoystickClose(found->second);
+    open_.erase(found);
   }
 }
 
-JoyIdentity SdlJoystickService::Identity(int32_t id) {
-  if (id < 0 || id >= kSlotCount) return {};
-  const Slot& s = slots_[static_cast<size_t>(id)];
-  return s.used ? s.identity : JoyIdentity{};
-}
+JoyIdentity SdlJoystickService::Identity(int32_t id) { return seating_.Identity(id); }
 
-void SdlJoystickService::Remember(const JoyTable& table) {
-  // The devices seated so far give up their slots and are seated again under the table.
-  std::vector<Arrival> present;
-  for (Slot& s : slots_) {
-    if (s.joystick != nullptr) present.push_back({s.joystick, s.instance, std::move(s.identity)});
-    s = Slot{};
-  }
-  for (const auto& [id, identity] : table) {
-    if (id < 0 || id >= kSlotCount || identity.Empty()) continue;
-    Slot& s = slots_[static_cast<size_t>(id)];
-    s.used = s.remembered = true;
-    s.identity = identity;
-  }
-  declined_.clear();
-  if (!present.empty()) Seat(present);
-}
+void SdlJoystickService::Remember(const JoyTable& table) { CloseRefused(seating_.Remember(table)); }
 
-bool SdlJoystickService::Forget(int32_t id) {
-  if (id < 0 || id >= kSlotCount) return false;
-  Slot& s = slots_[static_cast<size_t>(id)];
-  if (s.joystick != nullptr || !s.used) return false;
-  s = Slot{};
-  declined_.clear();
-  return true;
-}
+bool SdlJoystickService::Forget(int32_t id) { return seating_.Forget(id); }
 
 void SdlJoystickService::MoveDemoJoysticks() {
   const uint32_t elapsed = SDL_GetTicks() - demoStartMs_; // wraps after 49 days; modular
@@ -266,13 +175,14 @@ void SdlJoystickService::Refresh() {
   MoveDemoJoysticks();
   // Also runs SDL's device detection, which is what notices plugging and unplugging.
   SDL_JoystickUpdate();
-  for (Slot& s : slots_) {
-    if (s.joystick != nullptr && !SDL_JoystickGetAttached(s.joystick)) {
-      SDL_JoystickClose(s.joystick);
-      s.joystick = nullptr;
-      s.instance = -1;
-      declined_.clear(); // a slot may be free for them now
+  for (auto it = open_.begin(); it != open_.end();) {
+    if (SDL_JoystickGetAttached(it->second)) {
+      ++it;
+      continue;
     }
+    SDL_JoystickClose(it->second);
+    seating_.Leave(it->first); // its slot stays reserved; declined devices may find one now
+    it = open_.erase(it);
   }
   AdoptNewDevices();
 }
@@ -281,8 +191,10 @@ uint32_t SdlJoystickService::Lookup(int32_t id, SDL_Joystick*& joystick) {
   if (!initialised_) return MMSYSERR_NODRIVER;
   if (id < 0 || id >= kSlotCount) return JOYERR_PARMS;
   if (!inTick_) Refresh();
-  joystick = slots_[static_cast<size_t>(id)].joystick;
-  return joystick != nullptr ? JOYERR_NOERROR : JOYERR_UNPLUGGED;
+  const std::optional<JoySeating::Handle> instance = seating_.HandleAt(id);
+  if (!instance) return JOYERR_UNPLUGGED;
+  joystick = open_.at(static_cast<int32_t>(*instance));
+  return JOYERR_NOERROR;
 }
 
 void SdlJoystickService::BeginTick() {

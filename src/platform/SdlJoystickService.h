@@ -1,11 +1,15 @@
 #pragma once
 // The joystick service over SDL2's joystick API, with the slot model of the multimedia
 // service: sixteen ids, each keeping the device it first saw.
+#include "DemoJoysticks.h"
+#include "EvdevNumbering.h"
+#include "JoySeating.h"
 #include "JoystickService.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -45,31 +49,15 @@ public:
   static std::string DeviceUnit(int deviceIndex, _SDL_Joystick* joystick);
 
   // The names of the demo joysticks, in the order they take their ids.
-  static constexpr const char* kDemoNames[2] = {"Zorvan Demo Stick", "Zorvan Demo Throttle"};
+  static constexpr const char* kDemoNames[2] = {kDemoShapes[0].name, kDemoShapes[1].name};
 
 private:
-  struct Slot {
-    _SDL_Joystick* joystick = nullptr; // open while the device is plugged in
-    int32_t instance = -1;             // SDL instance id while open
-    bool used = false;                 // reserved for the device below, also while it is away
-    bool remembered = false;           // reserved by the settings, never given to another
-    JoyIdentity identity;
-  };
-  // An opened device looking for its slot.
-  struct Arrival {
-    _SDL_Joystick* joystick = nullptr;
-    int32_t instance = -1;
-    JoyIdentity identity;
-  };
-
   // Reads the devices' fresh state and follows plugging and unplugging.
   void Refresh();
   // Opens the devices that no slot holds yet and seats them.
   void AdoptNewDevices();
-  // Each arrival takes its own reserved slot, then one of its kind whose twin is not known to
-  // differ, then the lowest unreserved slot; one that finds none is closed.
-  void Seat(std::vector<Arrival>& arrivals);
-  void Place(Slot& slot, Arrival& arrival);
+  // Closes the devices the seating turned away.
+  void CloseRefused(const std::vector<JoySeating::Handle>& refused);
   void MoveDemoJoysticks();
   // The open joystick of a slot, or the result code that refuses the id.
   uint32_t Lookup(int32_t id, _SDL_Joystick*& joystick);
@@ -77,20 +65,11 @@ private:
   bool initialised_ = false;
   bool inTick_ = false;
   UnitReader unitReader_;
-  std::array<Slot, kSlotCount> slots_{};
-  // Devices that found no slot, not opened again until a slot is let go.
-  std::vector<int32_t> declined_;
+  // Slots hold SDL instance ids; the open joysticks are kept here by instance.
+  JoySeating seating_;
+  std::map<int32_t, _SDL_Joystick*> open_;
   std::vector<int32_t> demoInstances_;
   uint32_t demoStartMs_ = 0;
 };
-
-// SDL's hat bits as the multimedia service reports the hat: hundredths of a degree clockwise
-// from forward, JOY_POVCENTERED when centred.
-uint32_t PovFromSdlHat(uint8_t hat) noexcept;
-
-// Demo motion as a function of the time since the demo started, so that it can be checked
-// without waiting: an axis value in SDL's units and whether the first button is held.
-int16_t DemoAxisValue(int demo, int axis, uint32_t elapsedMs);
-bool DemoButtonHeld(int demo, uint32_t elapsedMs);
 
 } // namespace zorvan

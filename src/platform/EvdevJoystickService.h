@@ -1,0 +1,93 @@
+#pragma once
+// The joystick service over the kernel's event devices (libevdev, libudev), with the slot model
+// and the numbering of the SDL backend, so that stored settings keep their meaning. It can be
+// waited on: one epoll descriptor covers the sticks, plugging and the demo timer.
+#include "EvdevNumbering.h"
+#include "JoySeating.h"
+#include "JoystickService.h"
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct libevdev;
+struct udev;
+struct udev_monitor;
+
+namespace zorvan {
+
+class EvdevJoystickService : public JoystickService {
+public:
+  static constexpr int kSlotCount = JoySeating::kSlotCount;
+
+  // With demoJoysticks, two slowly moving synthetic sticks (SdlJoystickService::kDemoNames)
+  // join after the real ones. inputDir is where the event nodes live.
+  explicit EvdevJoystickService(bool demoJoysticks = false, std::string inputDir = "/dev/input");
+  ~EvdevJoystickService() override;
+  EvdevJoystickService(const EvdevJoystickService&) = delete;
+  EvdevJoystickService& operator=(const EvdevJoystickService&) = delete;
+
+  uint32_t DeviceCount() override;
+  uint32_t GetPos(int32_t id, uint32_t flags, JoyPos& out) override;
+  uint32_t GetCaps(int32_t id, JoyCaps& out) override;
+  void BeginTick() override;
+  void EndTick() override;
+  JoyIdentity Identity(int32_t id) override;
+  void Remember(const JoyTable& table) override;
+  bool Forget(int32_t id) override;
+  int InputDescriptor() override;
+  uint32_t TakeInput() override;
+  std::string Grab(uint32_t ids) override;
+
+  // Why the service could not start (it then has no devices); empty when it runs.
+  const std::string& Failure() const { return failure_; }
+
+private:
+  struct Device;
+  enum class Opened { Joystick, NotJoystick, Retry, Failed };
+
+  bool Setup(bool demoJoysticks);
+  // Finds the event nodes no device holds yet, opens the joysticks among them and seats them,
+  // in SDL's order.
+  void Scan();
+  Opened Open(const std::string& node, std::unique_ptr<Device>& out);
+  void Seat(std::vector<std::unique_ptr<Device>> arrivals);
+  void Close(JoySeating::Handle key);
+  // Reads everything pending; the program's own virtual joystick only when includeOwn.
+  void Pump(bool includeOwn);
+  void ReadDevice(Device& d);
+  void ReadMonitor();
+  void ReadInotify();
+  void ReadTimer();
+  void MoveDemos();
+  void ArmTimer();
+  void ApplyGrab(Device& d);
+  void Report(JoySeating::Handle key);
+  Device* Lookup(int32_t id, uint32_t& rc);
+
+  std::string inputDir_;
+  std::string failure_;
+  int epoll_ = -1;
+  int timer_ = -1;
+  int inotify_ = -1;
+  udev* udev_ = nullptr;
+  udev_monitor* monitor_ = nullptr;
+  bool initialised_ = false;
+  bool inTick_ = false;
+  bool rescan_ = false;
+  bool retryPending_ = false;
+  uint32_t taken_ = 0;    // ids with news since the last TakeInput
+  uint32_t grabIds_ = 0;  // what Grab last asked for
+  std::string grabFailure_;
+  JoySeating seating_;
+  JoySeating::Handle nextKey_ = 1;
+  std::map<JoySeating::Handle, std::unique_ptr<Device>> devices_;
+  std::vector<std::string> declinedNodes_;
+  std::map<std::string, int> retries_; // nodes we may not open yet, and how often we tried
+  std::chrono::steady_clock::time_point demoStart_;
+};
+
+} // namespace zorvan
