@@ -25,11 +25,12 @@ uint32_t IdBit(int32_t id) noexcept {
 
 } // namespace
 
-bool EngineOutcome::NeedsWindow() const noexcept {
+bool EngineOutcome::NeedsWindow(bool windowFailing) const noexcept {
   bool notice = false;
   for (Notice n : rows) notice = notice || n != Notice::None;
+  // A clean pass matters only to a window that saw a failure.
   return notice || axisLearned.arming != 0 || buttonLearned.arming != 0 || stepPresses != 0 ||
-         failing || cleanSince;
+         failing != windowFailing || (windowFailing && cleanSince);
 }
 
 RelayEngine::RelayEngine(JoystickService& joysticks, DeviceChannel& devices)
@@ -191,6 +192,7 @@ void RelayEngine::UpdateWakeIds() noexcept {
 void RelayEngine::TakeOutcome(EngineOutcome& into) {
   const std::lock_guard<std::mutex> hold(outcomeLock_);
   into = outcome_;
+  windowFailing_ = outcome_.failing;
   // The failure stays until a pass completes without one; everything else was handed over.
   outcome_.statusRead = false;
   outcome_.rows = {};
@@ -289,7 +291,7 @@ void RelayEngine::Loop() {
       bool needed = false;
       {
         const std::lock_guard<std::mutex> hold(outcomeLock_);
-        needed = outcome_.NeedsWindow();
+        needed = outcome_.NeedsWindow(windowFailing_);
       }
       if (needed) wake_();
     }

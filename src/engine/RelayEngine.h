@@ -63,8 +63,9 @@ struct EngineOutcome {
   uint32_t awayCode = 0;
   int32_t awayJoystick = -1;
 
-  // Something the window acts on besides the live figures.
-  bool NeedsWindow() const noexcept;
+  // Something the window acts on besides the live figures, for a window that last saw the
+  // failure state `windowFailing`.
+  bool NeedsWindow(bool windowFailing) const noexcept;
 };
 
 class RelayEngine : private RelayNotices {
@@ -146,6 +147,7 @@ private:
   std::function<void()> send_; // made once: the relay phase must not allocate
   uint32_t armings_ = 0;
   uint32_t wakeIds_ = 0;
+  bool windowFailing_ = false; // the failure state the window last took; guarded by outcomeLock_
 
   std::mutex outcomeLock_;
   EngineOutcome outcome_; // guarded by outcomeLock_

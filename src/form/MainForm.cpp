@@ -113,8 +113,9 @@ void MainForm::RunTicks() {
     return;
   }
   engine.RestartTicks();
-  // Nobody sees a minimized face: it ticks again when the engine has news for it.
-  if (statusShown_) view_.RunTicks(static_cast<int32_t>(kDisplayFrame.count()));
+  // The face takes the engine's news at the display's pace, also while minimized: a step
+  // button's press must switch the profile without waiting for someone to look.
+  view_.RunTicks(static_cast<int32_t>(kDisplayFrame.count()));
 }
 
 void MainForm::StartEngine(std::function<void()> wake) {
@@ -136,12 +137,7 @@ void MainForm::SetStatusShown(bool shown) {
     if (shown) engine.ReadStatus();
   });
   if (shown) Run([this] { TakeOutcome(); });
-  if (!engine.Running() || joystickCount_ == 0) return;
-  engine.RestartTicks();
-  if (shown)
-    view_.RunTicks(static_cast<int32_t>(kDisplayFrame.count()));
-  else
-    view_.StopTicks();
+  if (engine.Running() && joystickCount_ > 0) engine.RestartTicks();
 }
 
 std::string MainForm::SettingsPath() {

@@ -25,6 +25,14 @@
 namespace zorvan {
 
 namespace {
+// How SDL marks its virtual sticks in their GUIDs: its virtual bus, and the demo sticks' type
+// (a flight stick) as the driver's data.
+constexpr uint16_t kVirtualBus = 0xFF;
+constexpr uint8_t kFlightStickType = 4;
+} // namespace
+
+
+namespace {
 
 constexpr size_t kMaxNameLength = 31; // the multimedia service's name field holds 31 characters
 constexpr size_t kServiceAxes = 6;    // X, Y, Z, R, U, V
@@ -202,7 +210,7 @@ bool EvdevJoystickService::Setup(bool demoJoysticks) {
       auto d = std::make_unique<Device>();
       d->key = nextKey_++;
       d->demo = i;
-      d->identity = {evdev::SdlGuidText(0, kDemoVendor, shape.product, 0, shape.name, 'v', 0), "", shape.name};
+      d->identity = {evdev::SdlGuidText(kVirtualBus, kDemoVendor, shape.product, 0, shape.name, 'v', kFlightStickType), "", shape.name};
       for (uint16_t a = 0; a < shape.axes; ++a) {
         const auto code = static_cast<uint16_t>(ABS_X + a);
         d->layout.axes.push_back(code);

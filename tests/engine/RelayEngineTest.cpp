@@ -87,7 +87,7 @@ TEST_F(Engine, ATickGathersStatusLearningAndStepPressesForTheWindowOnce) {
   EXPECT_EQ(engine.axisLearning.arming, 0u) << "one press answers one arming";
   EXPECT_EQ(o.stepPresses, 1u);
   EXPECT_TRUE(o.cleanSince);
-  EXPECT_TRUE(o.NeedsWindow());
+  EXPECT_TRUE(o.NeedsWindow(false));
 
   // Taken: nothing is handed over twice, and a held step button is no second press.
   engine.RunTick();
