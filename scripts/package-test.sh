@@ -31,7 +31,7 @@ LIST
 diff -u "$work/expected" "$work/files" || fail "the package's files differ from the list above"
 
 depends="$(dpkg-deb -f "$deb" Depends)"
-for lib in libqt6widgets6 libqt6gui6 libqt6core6 libqt6svg6 libsdl2-2.0-0 libevdev2; do
+for lib in libqt6widgets6 libqt6gui6 libqt6core6 libqt6svg6 libevdev2 libudev1; do
   [[ ",$depends," == *", $lib"[\ ,]* || "$depends" == "$lib"[\ ,]* ]] || fail "Depends lacks $lib: $depends"
 done
 
