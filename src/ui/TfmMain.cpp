@@ -239,6 +239,10 @@ TzrvSwitchRec& TfmMain::FindOrAddSwitch(const QString& labelText, int32_t joysti
 
 void TfmMain::Timer1Timer(QObject*) {
   form_.Tick();
+  if (engineAtNextTick_) {
+    engineAtNextTick_ = false;
+    StartEngineNow();
+  }
   if (!DisplayHeld() && form_.Held().Pending() && paintPacer_.FrameDue()) ShowHeldDisplay();
   ShowHeldButtons();
   paintPacer_.PaintIfDue();
@@ -450,7 +454,7 @@ void TfmMain::hideEvent(QHideEvent* event) {
   form_.SetStatusShown(!DisplayHeld());
 }
 
-void TfmMain::StartRelayEngine() {
+void TfmMain::StartEngineNow() {
   form_.StartEngine([this] {
     // On the engine's thread: the tick runs on the window's.
     QMetaObject::invokeMethod(this, [this] { Timer1Timer(&Timer1); }, Qt::QueuedConnection);

@@ -119,8 +119,10 @@ public:
   QString SettingsFileInUse() const { return QString::fromStdString(form_.SettingsFileInUse()); }
   TfmButtons& ButtonPage() noexcept { return *buttons_; }
   ErrorReport& Report() noexcept { return form_.Report(); }
-  // The relay goes on a thread of its own; the tick only displays from now on.
-  void StartRelayEngine();
+  // The relay goes on a thread of its own at the next tick, once the window's loop runs: a
+  // window still busy with its first paint would take the engine's news (a step button's
+  // press) late. From then on the tick only displays.
+  void StartRelayEngine() { engineAtNextTick_ = true; }
 
 private:
   std::unique_ptr<Ui::TfmMain> ui_;
@@ -198,6 +200,7 @@ private:
   // Hands what the ticks gathered for the display to the widgets.
   void ShowHeldDisplay();
   bool DisplayHeld() const;
+  void StartEngineNow();
   void ShowHeldButtons();
   void ShowVirtualJoyLine(const QString& text);
 
@@ -206,6 +209,7 @@ private:
   std::function<bool(const std::string&)> deleteQuestion_;
   std::function<UnsavedAnswer()> unsavedQuestion_;
   bool centred_ = false;
+  bool engineAtNextTick_ = false;
   PaintPacer paintPacer_;
   TfmButtons* buttons_ = nullptr; // a window of its own, owned as a child
   QString title_;                 // the window's own title, without the unsaved mark

@@ -177,10 +177,7 @@ int main(int argc, char* argv[]) {
     });
   }
   if (claimed.instance) claimed.instance->SetActivation([&fmMain] { zorvan::BringToFront(fmMain); });
-  // The relay's own thread is not yet the default: with it, the window took a step button's
-  // press late under test. ZORVAN_RELAY_THREAD=1 turns it on.
-  if (const char* thread = std::getenv("ZORVAN_RELAY_THREAD"); thread != nullptr && std::string(thread) == "1")
-    fmMain.StartRelayEngine();
+  fmMain.StartRelayEngine();
   const int result = QApplication::exec();
   // The window is about to go; a late request then goes unanswered, as to a copy that ended.
   if (claimed.instance) claimed.instance->SetActivation({});

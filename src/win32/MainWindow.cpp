@@ -328,7 +328,7 @@ void MainWindow::Show(bool minimized) {
   ShowHeldDisplay();
 }
 
-void MainWindow::StartRelayEngine() {
+void MainWindow::StartEngineNow() {
   HWND window = window_;
   // On the engine's thread; a window already gone takes no message.
   form_->StartEngine([window] { PostMessageW(window, kWakeMessage, 0, 0); });
@@ -336,6 +336,10 @@ void MainWindow::StartRelayEngine() {
 
 void MainWindow::Tick() {
   form_->Tick();
+  if (engineAtNextTick_) {
+    engineAtNextTick_ = false;
+    StartEngineNow();
+  }
   const auto now = std::chrono::steady_clock::now();
   if (now - lastFrame_ >= kDisplayFrame) {
     lastFrame_ = now;

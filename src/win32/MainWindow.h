@@ -40,8 +40,9 @@ public:
 
   HWND Handle() const noexcept { return window_; }
   MainForm& Form() noexcept { return *form_; }
-  // The relay goes on a thread of its own; the tick only displays from now on.
-  void StartRelayEngine();
+  // The relay goes on a thread of its own at the next tick, once the message loop runs; from
+  // then on the tick only displays.
+  void StartRelayEngine() { engineAtNextTick_ = true; }
   ButtonsWindow& ButtonPage() noexcept { return *buttons_; }
   HWND ButtonPageHandle() const noexcept;
   bool TrayShown() const noexcept { return trayShown_; }
@@ -56,6 +57,7 @@ public:
   void ShowTrayIcon();
   // One tick now, and the display it gathered (tests; the tick thread posts the same).
   void Tick();
+  void StartEngineNow();
   // Paints what the ticks gathered, if the window is seen.
   void ShowHeldDisplay();
   // Where the questions go (tests); question boxes by default.
@@ -148,6 +150,7 @@ private:
   bool shownOnce_ = false;
   bool relayOn_ = false;
   bool trayShown_ = false;
+  bool engineAtNextTick_ = false;
   std::wstring title_;
   std::chrono::steady_clock::time_point lastFrame_{};
   std::function<bool(const std::string&)> deleteQuestion_;

@@ -161,9 +161,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     window.ShowTrayIcon();
     // Minimized with a notification-area icon means hidden there, as on Linux with a tray.
     if (!options.minimized || !window.TrayShown()) window.Show(options.minimized);
-    // The relay's own thread is not yet the default (see the Linux program).
-    if (const char* thread = std::getenv("ZORVAN_RELAY_THREAD"); thread != nullptr && std::string(thread) == "1")
-      window.StartRelayEngine();
+    window.StartRelayEngine();
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
       // Tab and the arrow keys move between controls, as in a dialog.
