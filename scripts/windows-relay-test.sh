@@ -103,10 +103,13 @@ stick() { # one command to the stick; it answers once the events are written
 }
 
 # A window station for the program: a virtual X server of our own.
-Xvfb :7 -screen 0 1024x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# It names its display once it takes clients; wine's desktop started before that has no window
+# station, and the program could not make its window.
+Xvfb -displayfd 5 -screen 0 1024x900x24 -nolisten tcp 5>"$work/display" >"$work/xvfb.log" 2>&1 &
 pids+=($!)
-export DISPLAY=:7
-for _ in $(seq 100); do [ -S /tmp/.X11-unix/X7 ] && break; sleep 0.1; done
+for _ in $(seq 600); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "FAILED: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+export DISPLAY=:$(cat "$work/display")
 
 # The server and wine's own processes (services, the device drivers and with them the joystick
 # bus) start once and stay for every program below; the first program pays for that.
