@@ -205,9 +205,21 @@ vlog=$work/vjoy.log
 positions() { tr -d '\r' <"$vlog" | grep '^Position 1 ' || true; }
 updates() { positions | wc -l; }
 : >"$vlog"
-(cd "$stage" && ZORVAN_FAKE_VJOY_LOG=$vlog exec "$wine" zorvan.exe) >"$work/zorvan.out" 2>&1 &
-program=$!
-pids+=("$program")
+start_program() {
+  (cd "$stage" && ZORVAN_FAKE_VJOY_LOG=$vlog exec "$wine" zorvan.exe) >"$work/zorvan.out" 2>&1 &
+  program=$!
+  pids+=("$program")
+}
+start_program
+# Wine gives the desktop's shell a few seconds to come up and fails the first window otherwise;
+# in the emulated machine that can happen even after the probe's window. Once more, then.
+while ! wait_line "$vlog" '^Position 1 ' 0 5 >/dev/null && kill -0 "$program" 2>/dev/null &&
+      [ $(( $(date +%s) - t0 )) -lt 400 ]; do :; done
+if ! kill -0 "$program" 2>/dev/null && grep -q "explorer process failed to start" "$work/zorvan.out"; then
+  say "the program found no desktop shell (wine's start-up race); starting it again"
+  cp "$work/zorvan.out" "$work/zorvan-first.out"
+  start_program
+fi
 if ! wait_line "$vlog" '^Position 1 ' 0 150 >/dev/null; then
   echo "FAILED: the program sent nothing to vJoy device 1; its log:"
   cat "$vlog"

@@ -4,6 +4,9 @@
 // tell whether wine passes a stick's movements on before it involves the program.
 #include "WinmmJoystickService.h"
 
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +33,12 @@ bool Same(const zorvan::JoyPos& a, const zorvan::JoyPos& b) {
 
 int main(int argc, char** argv) {
   const int seconds = argc > 1 ? std::atoi(argv[1]) : 0;
+  // A window first: under wine the first one starts the desktop's shell, which a slow machine
+  // may not bring up in the time wine gives it; a program started after this finds it running.
+  HWND window = CreateWindowExW(0, L"STATIC", L"winmm_probe", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+  std::printf("window %s\n", window != nullptr ? "ok" : "failed");
+  if (window != nullptr) DestroyWindow(window);
   zorvan::WinmmJoystickService service;
   std::printf("devices %u\n", service.DeviceCount());
   bool present[kIds] = {};
