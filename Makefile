@@ -51,7 +51,7 @@ package-test: package
 	bash scripts/package-test.sh $(BUILD_DIR)
 
 windows-check:
-	bash scripts/windows-check.sh $(WIN_DIR)
+	bash scripts/windows-check.sh $(WIN_DIR) $(BUILD_DIR)
 
 # The Windows installer and the portable zip, in $(WIN_DIR); the test runs both under wine.
 windows-package:

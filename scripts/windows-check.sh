@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Cross-compiles the libraries below the window and their tests for Windows (mingw-w64) and
 # runs every test program under wine; then, where the Windows program is built, packs it and
-# tests the installer under wine. Usage: windows-check.sh [build folder]
+# tests the installer under wine; last, inside run-in-vm, the program relays a uinput stick
+# through wine's joystick service (the Linux build folder holds the stick tool).
+# Usage: windows-check.sh [build folder] [Linux build folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-win}
+linux=${2:-build}
 
 bash scripts/install-deps.sh g++-mingw-w64-x86-64-posix wine64 python3 xvfb
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
@@ -45,4 +48,16 @@ if [ -f "$build/src/win32/zorvan.exe" ]; then
 else
   echo "windows-check: skipped the package test: $build/src/win32/zorvan.exe is not built"
 fi
-[ "$failed" -eq 0 ] && [ "$program" -eq 0 ] && [ "$package" -eq 0 ]
+
+# The relay end to end, where a machine with a real input stack is at hand.
+relay=0
+if [ -f ../shared/tools/run-in-vm ]; then
+  bash scripts/windows-relay-test.sh "$build" "$linux" || relay=$?
+  if [ "$relay" -eq 77 ]; then
+    echo "windows-check: the relay test did not run (its reason is above)"
+    relay=0
+  fi
+else
+  echo "windows-check: skipped the relay test: ../shared/tools/run-in-vm not found (a copy of shared/ must sit beside the clone)"
+fi
+[ "$failed" -eq 0 ] && [ "$program" -eq 0 ] && [ "$package" -eq 0 ] && [ "$relay" -eq 0 ]

@@ -16,7 +16,7 @@ Call calls[kMaxCalls];
 int32_t callCount = 0;
 
 // A program run as a whole is watched through a file: each call, and for an update the
-// device's X and Y.
+// device's X and Y and its buttons word (bit i is button i + 1), in hexadecimal.
 void Log(const char* name, uint32_t device, const void* position) {
   const char* log = std::getenv("ZORVAN_FAKE_VJOY_LOG");
   if (log == nullptr) return;
@@ -25,9 +25,11 @@ void Log(const char* name, uint32_t device, const void* position) {
   std::fprintf(f, "%s %u", name, static_cast<unsigned>(device));
   if (position != nullptr) {
     int32_t x = 0, y = 0;
+    uint32_t buttons = 0;
     std::memcpy(&x, static_cast<const uint8_t*>(position) + 16, sizeof x);
     std::memcpy(&y, static_cast<const uint8_t*>(position) + 20, sizeof y);
-    std::fprintf(f, " %d %d", static_cast<int>(x), static_cast<int>(y));
+    std::memcpy(&buttons, static_cast<const uint8_t*>(position) + 76, sizeof buttons);
+    std::fprintf(f, " %d %d 0x%x", static_cast<int>(x), static_cast<int>(y), static_cast<unsigned>(buttons));
   }
   std::fputc('\n', f);
   std::fclose(f);
