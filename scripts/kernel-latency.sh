@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Measures stick-to-virtual-joystick latency through a real kernel, inside the same small virtual
-# machine as the kernel tests: the program's relay at poll intervals of 1 ms and 5 ms beside an
+# machine as the kernel tests: the program's relay at poll intervals of 1, 5 and 20 ms beside an
 # event-driven forwarder (the floor). The machine emulates its processor, so only the ratios
-# carry over to real hardware.
+# carry over to real hardware. Then what the program costs: wake-ups while minimized with the sticks
+# still, and processor time while a stick moves at 500 reports a second, beside the floor.
 # Usage: kernel-latency.sh [build folder]   (default build/, configured here when it is not yet)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,5 +13,5 @@ vm=../shared/tools/run-in-vm
 
 bash scripts/install-deps.sh
 [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" --target zorvan_kernel_latency -j "${JOBS:-2}"
-bash "$vm" --timeout 900 -- "$build/tests/kernel_e2e/zorvan_kernel_latency" --benchmark_counters_tabular=true
+cmake --build "$build" --target zorvan_kernel_latency zorvan_kernel_cost -j "${JOBS:-2}"
+bash "$vm" --timeout 1200 -- bash -c "'$build/tests/kernel_e2e/zorvan_kernel_latency' --benchmark_counters_tabular=true && '$build/tests/kernel_e2e/zorvan_kernel_cost' --benchmark_counters_tabular=true"

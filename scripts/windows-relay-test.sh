@@ -124,7 +124,7 @@ values=(0 16384 49151 65535)
 
 # 2. The multimedia service alone: what wine reports for each move.
 probe_log=$work/probe.log
-"$wine" "$stage/winmm_probe.exe" 120 >"$probe_log" 2>"$work/probe.err" &
+"$wine" "$stage/winmm_probe.exe" 900 >"$probe_log" 2>"$work/probe.err" &
 probe=$!
 pids+=("$probe")
 # Waits until FILE has more than N lines matching PATTERN; prints the last such line.
@@ -163,8 +163,6 @@ line=$(wait_line "$probe_log" '^pos 0 ' "$n" 20) || line=""
 winmm_buttons=$(sed -n 's/.* buttons=\(0x[0-9a-f]*\)$/\1/p' <<<"$line")
 stick button 2 0
 echo "stick button 2 -> multimedia buttons ${winmm_buttons:-(no change seen)}"
-kill "$probe" 2>/dev/null || true
-wait "$probe" 2>/dev/null || true
 # The identity within one step: wine passes the stick's range on.
 followed() {
   local v x
@@ -210,16 +208,18 @@ start_program() {
   program=$!
   pids+=("$program")
 }
+# The probe's window stays open until the program relays: the desktop's shell lives while a
+# window does, and one started afresh under load can miss wine's deadline for the first window.
 start_program
-# Wine gives the desktop's shell a few seconds to come up and fails the first window otherwise;
-# in the emulated machine that can happen even after the probe's window. Once more, then.
-while ! wait_line "$vlog" '^Position 1 ' 0 5 >/dev/null && kill -0 "$program" 2>/dev/null &&
-      [ $(( $(date +%s) - t0 )) -lt 400 ]; do :; done
-if ! kill -0 "$program" 2>/dev/null && grep -q "explorer process failed to start" "$work/zorvan.out"; then
-  say "the program found no desktop shell (wine's start-up race); starting it again"
-  cp "$work/zorvan.out" "$work/zorvan-first.out"
+for attempt in 2 3; do
+  while ! wait_line "$vlog" '^Position 1 ' 0 5 >/dev/null && kill -0 "$program" 2>/dev/null &&
+        [ $(( $(date +%s) - t0 )) -lt 400 ]; do :; done
+  kill -0 "$program" 2>/dev/null && break
+  grep -q "explorer process failed to start" "$work/zorvan.out" || break
+  say "the program found no desktop shell (wine's start-up race); start $attempt"
+  cp "$work/zorvan.out" "$work/zorvan-$attempt.out"
   start_program
-fi
+done
 if ! wait_line "$vlog" '^Position 1 ' 0 150 >/dev/null; then
   echo "FAILED: the program sent nothing to vJoy device 1; its log:"
   cat "$vlog"
@@ -227,6 +227,8 @@ if ! wait_line "$vlog" '^Position 1 ' 0 150 >/dev/null; then
   exit 1
 fi
 say "the program relays: $(positions | head -n 1)"
+kill "$probe" 2>/dev/null || true
+wait "$probe" 2>/dev/null || true
 
 # 0..65535 onto the fake's 0..32767, rounded to the nearest, as the program scales.
 scaled() { echo $(( ($1 * 32767 + 65535 / 2) / 65535 )); }

@@ -113,9 +113,9 @@ void MainForm::RunTicks() {
     return;
   }
   engine.RestartTicks();
-  // The face takes the engine's news at the display's pace, also while minimized: a step
-  // button's press must switch the profile without waiting for someone to look.
-  view_.RunTicks(static_cast<int32_t>(kDisplayFrame.count()));
+  // Nobody sees a minimized face: it ticks again when the engine wakes it with news (a step
+  // button's press, a failure) or when it is seen again.
+  if (statusShown_) view_.RunTicks(static_cast<int32_t>(kDisplayFrame.count()));
 }
 
 void MainForm::StartEngine(std::function<void()> wake) {
@@ -137,7 +137,12 @@ void MainForm::SetStatusShown(bool shown) {
     if (shown) engine.ReadStatus();
   });
   if (shown) Run([this] { TakeOutcome(); });
-  if (engine.Running() && joystickCount_ > 0) engine.RestartTicks();
+  if (!engine.Running() || joystickCount_ == 0) return;
+  engine.RestartTicks();
+  if (shown)
+    view_.RunTicks(static_cast<int32_t>(kDisplayFrame.count()));
+  else
+    view_.StopTicks();
 }
 
 std::string MainForm::SettingsPath() {

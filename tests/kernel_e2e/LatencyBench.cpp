@@ -1,5 +1,6 @@
 // Stick-to-virtual-joystick latency through a real kernel: the program's relay at poll
-// intervals of 1 ms and 5 ms beside the floor, an event-driven forwarder. Run inside run-in-vm
+// intervals of 1, 5 and 20 ms beside the floor, an event-driven forwarder. The relay wakes on
+// input, so the interval should not show: its goal is the floor's p50 + 50 us and p99 + 200 us. Run inside run-in-vm
 // (or on a desktop with /dev/uinput): scripts/kernel-latency.sh.
 //
 // The rounds of the three set-ups take turns, so that a change in the machine's load (the virtual
@@ -27,7 +28,7 @@ namespace {
 
 constexpr int kRounds = 5;
 constexpr int kMovesPerRound = 200; // 1000 moves per set-up
-constexpr int kSetups[] = {0, 1, 5}; // 0: the floor; otherwise the relay's poll interval in ms
+constexpr int kSetups[] = {0, 1, 5, 20}; // 0: the floor; otherwise the relay's poll interval in ms
 
 std::string RelaySettings(int pollMs) {
   return MainSection(pollMs, 30) +
@@ -103,11 +104,11 @@ void BM_StickToVirtualJoystick(benchmark::State& state) {
     state.counters[Label(setup) + "_p50_us"] = s.p50Us;
     state.counters[Label(setup) + "_p99_us"] = s.p99Us;
   }
-  for (const int pollMs : {1, 5}) {
-    const double over = results[pollMs].p50Us - floor.p50Us;
-    const double budget = pollMs * 1000.0 / 2.0 + 100.0;
-    std::printf("relay p50 at %d ms: %.0f us over the floor; budget half the interval + 100 us = %.0f us: %s\n", pollMs,
-                over, budget, over <= budget ? "within" : "OVER");
+  for (const int pollMs : {1, 5, 20}) {
+    const double over50 = results[pollMs].p50Us - floor.p50Us;
+    const double over99 = results[pollMs].p99Us - floor.p99Us;
+    std::printf("relay at %2d ms: p50 %.0f us over the floor (goal 50: %s), p99 %.0f us over (goal 200: %s)\n",
+                pollMs, over50, over50 <= 50 ? "met" : "MISSED", over99, over99 <= 200 ? "met" : "MISSED");
   }
   std::printf("\n");
 }

@@ -141,7 +141,8 @@ TempFolder::~TempFolder() {
   fs::remove_all(path_, ec);
 }
 
-ProgramRun::ProgramRun(const std::string& builtExecutable, const std::string& settingsText) {
+ProgramRun::ProgramRun(const std::string& builtExecutable, const std::string& settingsText,
+                       const std::vector<std::string>& arguments) {
   const fs::path exe = fs::path(folder_.Path()) / "zorvan";
   std::error_code ec;
   fs::copy_file(builtExecutable, exe, ec);
@@ -153,7 +154,9 @@ ProgramRun::ProgramRun(const std::string& builtExecutable, const std::string& se
   }
   // Offscreen Qt; SDL scans /dev/input itself, since a test machine may run no udev daemon
   // (and the virtual machine shows no sysfs where the program gets its own /proc).
-  process_.emplace(std::vector<std::string>{exe.string()},
+  std::vector<std::string> argv{exe.string()};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  process_.emplace(argv,
                    std::vector<std::string>{"QT_QPA_PLATFORM=offscreen", "SDL_JOYSTICK_DISABLE_UDEV=1"},
                    (fs::path(folder_.Path()) / "zorvan.log").string());
 }

@@ -52,8 +52,10 @@ private:
 // offscreen.
 class ProgramRun {
 public:
-  // Throws std::runtime_error when the program cannot be copied or started.
-  ProgramRun(const std::string& builtExecutable, const std::string& settingsText);
+  // Throws std::runtime_error when the program cannot be copied or started. `arguments` follow
+  // the program's name on its command line.
+  ProgramRun(const std::string& builtExecutable, const std::string& settingsText,
+             const std::vector<std::string>& arguments = {});
   const std::string& Folder() const { return folder_.Path(); }
   std::string SettingsPath() const;
   std::string SettingsText() const;
