@@ -426,7 +426,7 @@ TEST_F(MainFormTest, HidingTheSticksIsSavedWithoutReCreatingTheDevice) {
       n += call.code == VirtualJoyProtocol::kSetOptionsCode ? 1 : 0;
     return n;
   };
-  const int before = optionRequests();
+  int before = optionRequests();
   VirtualJoyOptions chosen = form->deviceOptions;
   chosen.hideSticks = true;
   form->ChooseDeviceOptions(chosen);
@@ -439,6 +439,7 @@ TEST_F(MainFormTest, HidingTheSticksIsSavedWithoutReCreatingTheDevice) {
   Open();
   EXPECT_TRUE(view.buttonRows.device.hideSticks);
   EXPECT_FALSE(view.unsaved);
+  before = optionRequests(); // the new start-up told the device its shape
   chosen.hideSticks = false;
   form->ChooseDeviceOptions(chosen);
   EXPECT_EQ(optionRequests(), before) << "nor when it is switched off";
