@@ -25,11 +25,20 @@ uint32_t IdBit(int32_t id) noexcept {
 
 } // namespace
 
+uint32_t SourceIds(const TzrvMapping& store) noexcept {
+  uint32_t ids = 0;
+  for (int32_t i = 0; i < store.MapCount(); ++i) ids |= IdBit(store.GetMap(i).SourceJoy);
+  for (int32_t g = 0; g < store.SwitchCount(); ++g) ids |= IdBit(store.GetSwitch(g).SourceJoy);
+  for (const TzrvButtonRec& b : store.Buttons())
+    if (b.Source != TButtonSource::None) ids |= IdBit(b.SourceJoy);
+  return ids;
+}
+
 bool EngineOutcome::NeedsWindow(bool windowFailing) const noexcept {
   bool notice = false;
   for (Notice n : rows) notice = notice || n != Notice::None;
   // A clean pass matters only to a window that saw a failure.
-  return notice || axisLearned.arming != 0 || buttonLearned.arming != 0 || stepPresses != 0 ||
+  return notice || !grabFailure.empty() || axisLearned.arming != 0 || buttonLearned.arming != 0 || stepPresses != 0 ||
          failing != windowFailing || (windowFailing && cleanSince);
 }
 
@@ -179,14 +188,20 @@ void RelayEngine::MemberOn(int row) {
 }
 
 void RelayEngine::UpdateWakeIds() noexcept {
-  uint32_t ids = IdBit(stepJoystick);
-  if (store) {
-    for (int32_t i = 0; i < store->MapCount(); ++i) ids |= IdBit(store->GetMap(i).SourceJoy);
-    for (int32_t g = 0; g < store->SwitchCount(); ++g) ids |= IdBit(store->GetSwitch(g).SourceJoy);
-    for (const TzrvButtonRec& b : store->Buttons())
-      if (b.Source != TButtonSource::None) ids |= IdBit(b.SourceJoy);
-  }
-  wakeIds_ = ids;
+  wakeIds_ = IdBit(stepJoystick) | (store ? SourceIds(*store) : 0u);
+}
+
+void RelayEngine::UpdateGrab() {
+  // Only the sources: the target is the program's own joystick, which must stay visible.
+  const uint32_t wanted = relayOn && hideSticks && store ? SourceIds(*store) : 0u;
+  if (wanted == grabbed_) return;
+  // A failure is not retried on every command: it is reported once, and the service grabs a
+  // device again when it comes back.
+  grabbed_ = wanted;
+  std::string failure = joystick.Service().Grab(wanted);
+  if (failure.empty()) return;
+  const std::lock_guard<std::mutex> hold(outcomeLock_);
+  outcome_.grabFailure = std::move(failure);
 }
 
 void RelayEngine::TakeOutcome(EngineOutcome& into) {
@@ -201,6 +216,7 @@ void RelayEngine::TakeOutcome(EngineOutcome& into) {
   outcome_.buttonLearned = {};
   outcome_.stepPresses = 0;
   outcome_.cleanSince = false;
+  outcome_.grabFailure.clear();
 }
 
 // ---- The thread
@@ -237,6 +253,7 @@ void RelayEngine::Start(std::function<void()> wake) {
   wake_ = std::move(wake);
   stopping_.store(false);
   UpdateWakeIds();
+  UpdateGrab();
   ticksAt_ = -1;
   UpdateTicks();
   thread_ = std::thread([this] { Loop(); });
@@ -274,6 +291,7 @@ void RelayEngine::Loop() {
     if (woke & EngineWaiter::kCommand) {
       RunTasks();
       UpdateWakeIds();
+      UpdateGrab();
     }
     bool passed = false;
     if (woke & EngineWaiter::kInput) {

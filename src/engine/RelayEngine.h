@@ -30,6 +30,9 @@
 
 namespace zorvan {
 
+// The joysticks the store reads (bit i for id i): its records', groups' and buttons' sources.
+uint32_t SourceIds(const TzrvMapping& store) noexcept;
+
 // What the passes gathered since the window last looked.
 struct EngineOutcome {
   enum class Notice : int8_t { None, Off, On };
@@ -62,6 +65,8 @@ struct EngineOutcome {
   std::string failure;
   uint32_t awayCode = 0;
   int32_t awayJoystick = -1;
+  // Why the mapped sticks could not be taken for the program alone; handed over once.
+  std::string grabFailure;
 
   // Something the window acts on besides the live figures, for a window that last saw the
   // failure state `windowFailing`.
@@ -93,6 +98,8 @@ public:
     uint32_t arming = 0;
     int32_t joystick = -1;
   } axisLearning, buttonLearning;
+  // While the relay is on, the store's sources are taken for the program alone.
+  bool hideSticks = false;
   // The profile step button (no button: -1) and its joystick as last read.
   int32_t stepJoystick = -1, stepButton = -1;
   uint32_t stepPrevious = 0;
@@ -103,6 +110,11 @@ public:
   uint32_t ReadStepButtons();
   // The joysticks whose frames run a pass: the store's sources and the step button's.
   void UpdateWakeIds() noexcept;
+  // Grabs the sticks the relay and the option want now, when that differs from the last
+  // grab. Runs after every command (Call), so no pass pays for it.
+  void UpdateGrab();
+  // What the engine last asked the service to grab.
+  uint32_t Grabbed() const noexcept { return grabbed_; }
 
   // ---- Passes, on the caller's thread (without Start).
   // Status, learning on both pages, then the relay and the step button.
@@ -147,6 +159,7 @@ private:
   std::function<void()> send_; // made once: the relay phase must not allocate
   uint32_t armings_ = 0;
   uint32_t wakeIds_ = 0;
+  uint32_t grabbed_ = 0;
   bool windowFailing_ = false; // the failure state the window last took; guarded by outcomeLock_
 
   std::mutex outcomeLock_;
@@ -165,7 +178,21 @@ private:
 
 template <class F> std::invoke_result_t<F&> RelayEngine::Call(F&& f) {
   using R = std::invoke_result_t<F&>;
-  if (!Running() || std::this_thread::get_id() == thread_.get_id()) return f();
+  // On the engine's own thread the loop follows the command up after its tasks.
+  if (Running() && std::this_thread::get_id() == thread_.get_id()) return f();
+  if (!Running()) {
+    // The command may have changed what is grabbed, also when it throws.
+    struct FollowUp {
+      RelayEngine& engine;
+      ~FollowUp() {
+        try {
+          engine.UpdateGrab();
+        } catch (...) {
+        }
+      }
+    } followUp{*this};
+    return f();
+  }
   std::packaged_task<R()> task([&f]() -> R { return f(); });
   std::future<R> result = task.get_future();
   Post([&task] { task(); });

@@ -42,4 +42,13 @@ inline constexpr const char* kAxisTip =
 inline constexpr const char* kRecreationNote =
     "Changing the hat mode or the axes re-creates the virtual joystick: games may need to look for it again.";
 
+inline constexpr const char* kHideGroup = "Other Programs";
+inline constexpr const char* kHideSticks = "Hide the mapped sticks from other programs while relaying";
+inline constexpr const char* kHideSticksTip =
+    "Games then see only the virtual joystick; the sticks come back when the relay stops";
+inline constexpr const char* kSdlLineLabel = "For games that read sticks through SDL:";
+inline constexpr const char* kSdlLineTip =
+    "Paste this into a game's launch options or environment, so that it ignores the mapped sticks";
+inline constexpr const char* kHideFailed = "The mapped sticks could not be hidden from other programs: ";
+
 } // namespace zorvan::button_page

@@ -51,6 +51,8 @@ public:
   // The button page.
   virtual void ShowButtonRows(const ButtonRows& rows) = 0;
   virtual void ShowButtonScanCaption(int row, const char* caption) = 0;
+  // The line that keeps games reading sticks through SDL off the mapped sticks; "" for none.
+  virtual void ShowSdlIgnoreLine(const std::string& line) = 0;
 
   // The general settings, as text.
   struct GeneralTexts {

@@ -1,11 +1,16 @@
 #include "MainForm.h"
 
+#include "ButtonPageTexts.h"
 #include "Exception.h"
 #include "FileSystem.h"
 #include "FormTexts.h"
 #include "JoystickTable.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
+#include <system_error>
+#include <utility>
 
 namespace zorvan {
 
@@ -20,6 +25,15 @@ bool IsButtonRow(int row) noexcept { return row >= 0 && row < kButtonRowCount; }
 // A list shows no item for an index it does not have.
 int32_t ItemOrNone(int64_t index, int32_t count) noexcept {
   return index >= 0 && index < count ? static_cast<int32_t>(index) : -1;
+}
+
+// Four lower-case hex digits, as SDL's hint takes them.
+std::string Hex4(uint16_t value) {
+  std::array<char, 4> digits{};
+  const auto [end, error] = std::to_chars(digits.data(), digits.data() + digits.size(), value, 16);
+  if (error != std::errc()) return "0000";
+  const size_t used = static_cast<size_t>(end - digits.data());
+  return std::string(digits.size() - used, '0') + std::string(digits.data(), used);
 }
 
 // Capability values are unsigned words; the gauges hold signed ones.
@@ -181,6 +195,7 @@ void MainForm::LoadSettings() {
   StoreIntoButtonRows();
   ShowProfiles();
   UseStepButton();
+  ShowSdlIgnoreLine();
   if (failure.empty()) return;
   // The window holds the file without its failed entry; the next save keeps the old one.
   loadFailed_ = true;
@@ -256,6 +271,7 @@ void MainForm::EditIndicationStep(const std::string& text) {
 
 void MainForm::SetDeviceOptions(const VirtualJoyOptions& options) {
   buttonRows_.device = options;
+  engine.Call([&] { engine.hideSticks = options.hideSticks; });
   // Only a change reaches the device: the default needs no request, and a device told its
   // shape again would be re-created for nothing.
   if (!deviceRecreationFailed_ && options.SameShape(deviceHas_)) return;
@@ -400,6 +416,49 @@ void MainForm::TakeOutcome() {
   // A failure shows once, and again only after a pass without it.
   if (o.cleanSince) report_.TickClean();
   if (o.failing) report_.TickFailed(o.awayCode != 0 ? AwayMessage(o.awayCode, o.awayJoystick) : o.failure);
+  // The engine hands a grab's failure over once; the relay goes on with the sticks visible.
+  if (!o.grabFailure.empty()) report_.TickFailed(button_page::kHideFailed + o.grabFailure);
+}
+
+// ---- The line for games that read sticks through SDL
+
+std::string SdlIgnoreLine(JoystickService& service, uint32_t ids) {
+  std::string devices;
+  std::vector<std::pair<uint16_t, uint16_t>> listed;
+  for (int32_t id = 0; id < 32; ++id) {
+    if ((ids >> id & 1u) == 0) continue;
+    JoyCaps caps;
+    // An absent stick has no vendor to name; the program's own joystick is never hidden.
+    if (service.GetCaps(id, caps) != JOYERR_NOERROR) continue;
+    if (caps.manufacturer == kVirtualJoystickManufacturer) continue;
+    const std::pair<uint16_t, uint16_t> pair{caps.manufacturer, caps.product};
+    if (std::find(listed.begin(), listed.end(), pair) != listed.end()) continue;
+    listed.push_back(pair);
+    if (!devices.empty()) devices += ',';
+    devices += "0x" + Hex4(pair.first) + "/0x" + Hex4(pair.second);
+  }
+  return devices.empty() ? std::string() : "SDL_GAMECONTROLLER_IGNORE_DEVICES=" + devices;
+}
+
+void MainForm::ShowSdlIgnoreLine() {
+  if (!store) return;
+  std::string line = engine.Call([this] {
+    JoystickService& service = joystick.Service();
+    // One reading for all the sticks, as in a pass.
+    service.BeginTick();
+    try {
+      std::string made = SdlIgnoreLine(service, SourceIds(*store));
+      service.EndTick();
+      return made;
+    } catch (...) {
+      service.EndTick();
+      throw;
+    }
+  });
+  if (line == sdlIgnoreLine_ && sdlIgnoreShown_) return;
+  sdlIgnoreLine_ = std::move(line);
+  sdlIgnoreShown_ = true;
+  view_.ShowSdlIgnoreLine(sdlIgnoreLine_);
 }
 
 void MainForm::ShowStatus(const EngineOutcome& outcome) {
@@ -513,6 +572,7 @@ void MainForm::RebuildLiveStore() {
     if (store) CarryRunState(*fresh, *store, output, relayOn, heldSlots_);
     store = std::move(fresh);
   });
+  ShowSdlIgnoreLine();
 }
 
 void MainForm::RowsEdited() {
@@ -568,6 +628,7 @@ void MainForm::ClearRow(int row) {
 
 void MainForm::ButtonRowsEdited() {
   if (store) engine.Call([this] { ButtonRowsIntoStore(buttonRows_, *store); });
+  ShowSdlIgnoreLine();
   UpdateUnsavedMark();
 }
 

@@ -36,6 +36,11 @@ namespace zorvan {
 // enough that reading the process list costs nothing.
 inline constexpr int kProgramWatchPeriodMs = 1000;
 
+// "SDL_GAMECONTROLLER_IGNORE_DEVICES=0xVVVV/0xPPPP,..." for the present sticks of `ids` (bit i
+// for id i), in id order, each vendor and product once; empty when none is present. A game
+// started with it leaves the sticks to the virtual joystick.
+std::string SdlIgnoreLine(JoystickService& service, uint32_t ids);
+
 class MainForm : private GeneralControls {
 public:
   MainForm(Platform& platform, FormView& view, ErrorPresenter& presenter);
@@ -180,6 +185,8 @@ private:
   void ShowGeneralTexts();
   void ShowDeviceStatus();
   void ShowSourceCaps();
+  // After the sources changed.
+  void ShowSdlIgnoreLine();
   void ClearStatus();
   void ShowRememberedName(int32_t id, bool present);
   void ShowRows();
@@ -242,6 +249,8 @@ private:
   std::string indicationStep_;
   VirtualJoyOptions deviceHas_; // what the device was last told; a new device has the default
   bool deviceRecreationFailed_ = false; // the device refused the options it was last told
+  std::string sdlIgnoreLine_;
+  bool sdlIgnoreShown_ = false;
   std::optional<SettingsLocation> location_; // found at the first load or save
   int32_t shownJoystick_ = -1;
   int32_t rememberedShownFor_ = -2; // the choice ShowRememberedName last drew, -2 for none

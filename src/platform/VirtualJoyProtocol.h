@@ -74,12 +74,15 @@ struct VirtualJoyOptions {
   // it was.
   std::optional<VirtualJoyOutput> output = std::nullopt;
   std::optional<uint8_t> vjoyDevice = std::nullopt; // kFirstVJoyDevice..kLastVJoyDevice
+  // The mapped sticks are taken for the program alone while it relays. No part of the device's
+  // shape: changing it never re-creates the device.
+  bool hideSticks = false;
 
   uint8_t DeclaredAxes() const noexcept { return static_cast<uint8_t>(axes | kAlwaysDeclared); }
   uint8_t VJoyDevice() const noexcept { return vjoyDevice.value_or(kFirstVJoyDevice); }
   // Hat mode off and every axis declared: the shape a device has without options.
   bool DefaultShape() const noexcept { return !hatMode && DeclaredAxes() == kAllAxes; }
-  bool IsDefault() const noexcept { return DefaultShape() && !output && !vjoyDevice; }
+  bool IsDefault() const noexcept { return DefaultShape() && !output && !vjoyDevice && !hideSticks; }
   // Whether a device of these options declares the same codes as one of the others.
   bool SameShape(const VirtualJoyOptions& other) const noexcept {
     return hatMode == other.hatMode && DeclaredAxes() == other.DeclaredAxes();

@@ -68,6 +68,8 @@ public:
   // Array order; the index is the caller's to keep in range.
   TzrvMapRec& GetMap(int32_t i) { return maps_[static_cast<std::size_t>(i)]; }
   TzrvSwitchRec& GetSwitch(int32_t i) { return groups_[static_cast<std::size_t>(i)]; }
+  const TzrvMapRec& GetMap(int32_t i) const { return maps_[static_cast<std::size_t>(i)]; }
+  const TzrvSwitchRec& GetSwitch(int32_t i) const { return groups_[static_cast<std::size_t>(i)]; }
 
   // Append every element to its view and sort it; call once on an emptied view.
   void MapSort();

@@ -151,6 +151,7 @@ ButtonRows SavedPartOf(const ButtonRows& rows) {
   }
   saved.device.hatMode = rows.device.hatMode;
   saved.device.axes = rows.device.DeclaredAxes();
+  saved.device.hideSticks = rows.device.hideSticks;
   return saved;
 }
 

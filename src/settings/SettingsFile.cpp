@@ -44,6 +44,7 @@ bool Listed(const TIniFile& ini, const char* key) {
 constexpr const char* AxesKey = "Axes";
 constexpr const char* OutputKey = "Output";
 constexpr const char* DeviceKey = "Device";
+constexpr const char* HideSticksKey = "HideSticks";
 
 struct OutputName {
   VirtualJoyOutput output;
@@ -96,6 +97,7 @@ std::optional<uint8_t> ReadVJoyDevice(const TIniFile& ini) {
 VirtualJoyOptions ReadDeviceKeys(const TIniFile& ini, std::exception_ptr& failure, const char*& failedKey) {
   VirtualJoyOptions options;
   options.hatMode = ini.ReadBool(Device, "HatMode", false);
+  options.hideSticks = ini.ReadBool(Device, HideSticksKey, false);
   const auto keep = [&](const char* key, auto read) {
     try {
       read();
@@ -156,6 +158,8 @@ void WriteDeviceOptions(TIniFile& ini, const VirtualJoyOptions& options) {
   }
   if (written.output) ini.WriteString(Device, OutputKey, NameOf(*written.output));
   if (written.vjoyDevice) ini.WriteInteger(Device, DeviceKey, *written.vjoyDevice);
+  // Written only when on, so that a file that never had it is saved as it was.
+  if (written.hideSticks) ini.WriteBool(Device, HideSticksKey, true);
 }
 
 std::string SettingsPathFor(const std::string& executablePath) {

@@ -51,7 +51,8 @@ public:
 inline constexpr const char* kIndicationStepField = "Indication Step (%)";
 
 // The virtual joystick's section of the settings file: HatMode and Axes (the shape), Output
-// (vJoy or PPJoy, Windows only) and Device (the vJoy device, 1 to 16). Default options are
+// (vJoy or PPJoy, Windows only), Device (the vJoy device, 1 to 16) and HideSticks (written
+// only when on). Default options are
 // stored as no section at all, and Output and Device only when the file had them or they were
 // set, so a file that does not use them is what it always was. Options without Output or
 // Device keep the file's (the window shows neither).

@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -102,6 +103,23 @@ TfmButtons::TfmButtons(MainForm& form, QWidget* parent) : QWidget(parent, Qt::Wi
   note->setWordWrap(true);
   options->addWidget(note, 4, 0, 1, 4);
   page->addWidget(device);
+
+  // After the device's settings, so that everything above keeps its place and tab order.
+  auto* others = new QGroupBox(Text(texts::kHideGroup), this);
+  auto* hiding = new QVBoxLayout(others);
+  hideSticks_ = new QCheckBox(Text(texts::kHideSticks), others);
+  hideSticks_->setToolTip(Text(texts::kHideSticksTip));
+  hiding->addWidget(hideSticks_);
+  auto* sdlLabel = new QLabel(Text(texts::kSdlLineLabel), others);
+  sdlLabel->setToolTip(Text(texts::kSdlLineTip));
+  hiding->addWidget(sdlLabel);
+  sdlLine_ = new QLineEdit(others);
+  sdlLine_->setReadOnly(true); // read-only still selects and copies
+  sdlLine_->setToolTip(Text(texts::kSdlLineTip));
+  sdlLabel->setBuddy(sdlLine_);
+  hiding->addWidget(sdlLine_);
+  connect(hideSticks_, &QAbstractButton::toggled, this, [this] { ChooseShownOptions(); });
+  page->addWidget(others);
 }
 
 void TfmButtons::SetJoystickItems(const QStringList& items) {
@@ -124,6 +142,7 @@ template <class Command> void TfmButtons::UserCommand(Command&& command) {
 VirtualJoyOptions TfmButtons::ShownOptions() const {
   VirtualJoyOptions options;
   options.hatMode = hatMode_->isChecked();
+  options.hideSticks = hideSticks_->isChecked();
   options.axes = 0;
   for (int slot = 0; slot < 8; ++slot)
     if (axes_[static_cast<size_t>(slot)]->isChecked()) options.axes = static_cast<uint8_t>(options.axes | 1u << slot);
@@ -146,7 +165,12 @@ void TfmButtons::ShowRows(const ButtonRows& rows) {
   hatMode_->setChecked(rows.device.hatMode);
   for (int slot = 0; slot < 8; ++slot)
     axes_[static_cast<size_t>(slot)]->setChecked((rows.device.DeclaredAxes() & (1u << slot)) != 0);
+  hideSticks_->setChecked(rows.device.hideSticks);
   showing_ = false;
+}
+
+void TfmButtons::ShowSdlIgnoreLine(const QString& line) {
+  if (sdlLine_->text() != line) sdlLine_->setText(line);
 }
 
 void TfmButtons::ShowScanCaption(int row, const QString& caption) {

@@ -1,7 +1,8 @@
 #pragma once
 // The button page: sixteen rows, one per virtual button (source joystick, source button or hat
 // direction, Scan, Clear and a live indicator), and the Linux virtual joystick's own settings
-// (hat mode and the axes it declares). A face of the form model's button page: it shows the
+// (hat mode and the axes it declares), then hiding the mapped sticks from other programs and
+// the line that keeps SDL games off them. A face of the form model's button page: it shows the
 // model's values and hands the user's edits to it; the model owns learning and the device.
 #include "MappingRows.h"
 
@@ -13,6 +14,7 @@ class QAbstractButton;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 
 namespace zorvan {
 
@@ -30,6 +32,7 @@ public:
   // The model's values; showing them is no edit.
   void ShowRows(const ButtonRows& rows);
   void ShowScanCaption(int row, const QString& caption);
+  void ShowSdlIgnoreLine(const QString& line);
 
   // The model's learning, armed by a row's Scan.
   bool Scanning() const noexcept;
@@ -44,6 +47,8 @@ public:
   QLabel* Held(int row) const { return widgets_[static_cast<size_t>(row)].held; }
   QCheckBox* HatMode() const { return hatMode_; }
   QCheckBox* Axis(int slot) const { return axes_[static_cast<size_t>(slot)]; }
+  QCheckBox* HideSticks() const { return hideSticks_; }
+  QLineEdit* SdlIgnoreLine() const { return sdlLine_; }
 
 private:
   struct RowWidgets {
@@ -62,6 +67,8 @@ private:
   std::array<RowWidgets, kButtonRowCount> widgets_{};
   QCheckBox* hatMode_ = nullptr;
   std::array<QCheckBox*, 8> axes_{};
+  QCheckBox* hideSticks_ = nullptr;
+  QLineEdit* sdlLine_ = nullptr;
   MainForm& form_;
   bool showing_ = false;
 };

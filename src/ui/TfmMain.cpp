@@ -330,6 +330,10 @@ void TfmMain::ShowButtonScanCaption(int row, const char* caption) {
   buttons_->ShowScanCaption(row, QString::fromLatin1(caption));
 }
 
+void TfmMain::ShowSdlIgnoreLine(const std::string& line) {
+  buttons_->ShowSdlIgnoreLine(QString::fromStdString(line));
+}
+
 void TfmMain::ShowGeneralTexts(const GeneralTexts& texts) {
   const ShowingGuard showing(showing_);
   ui_->sePollInterval->SetText(FromUtf8(texts.pollInterval));

@@ -24,12 +24,15 @@ constexpr int kWidth = 520;
 constexpr int kMappingHeight = kTop + kButtonRowCount * kPitch;
 constexpr int kDeviceTop = kMappingHeight + 2 * kMargin;
 constexpr int kDeviceHeight = 150;
-constexpr int kHeight = kDeviceTop + kDeviceHeight + kMargin;
+// Hiding the sticks comes after the device's settings, so that everything above keeps its place.
+constexpr int kHideTop = kDeviceTop + kDeviceHeight + kMargin;
+constexpr int kHideHeight = 92;
+constexpr int kHeight = kHideTop + kHideHeight + kMargin;
 
 // Ids: row r's controls are kRowIds + 10 * r + column; the options follow.
 constexpr int kRowIds = 100;
 enum Column { kJoy, kSource, kScanColumn, kClearColumn };
-constexpr int kHatModeId = 900, kFirstAxisId = 910;
+constexpr int kHatModeId = 900, kFirstAxisId = 910, kHideSticksId = 920, kSdlLineId = 921;
 
 const wchar_t* ClassName() { return L"ZorvanButtons"; }
 
@@ -87,6 +90,15 @@ ButtonsWindow::ButtonsWindow(MainForm& form, HINSTANCE instance, HWND owner) : f
   }
   Make(L"STATIC", SS_LEFT | SS_NOPREFIX, texts::kRecreationNote, 2 * kMargin, kDeviceTop + 106, kWidth - 4 * kMargin, 34, 0, nullptr);
 
+  Make(L"BUTTON", BS_GROUPBOX, texts::kHideGroup, kMargin, kHideTop, kWidth - 2 * kMargin, kHideHeight, 0, nullptr);
+  hideSticks_ = Make(L"BUTTON", WS_TABSTOP | BS_AUTOCHECKBOX, texts::kHideSticks, 2 * kMargin, kHideTop + 18,
+                     kWidth - 4 * kMargin, 17, kHideSticksId, texts::kHideSticksTip);
+  Make(L"STATIC", SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_NOTIFY, texts::kSdlLineLabel, 2 * kMargin, kHideTop + 42,
+       kWidth - 4 * kMargin, 13, 0, texts::kSdlLineTip);
+  // Read-only, yet it selects and copies.
+  sdlLine_ = Make(L"EDIT", WS_TABSTOP | WS_BORDER | ES_READONLY | ES_AUTOHSCROLL, "", 2 * kMargin, kHideTop + 60,
+                  kWidth - 4 * kMargin, kRowHeight, kSdlLineId, texts::kSdlLineTip);
+
   RECT outer = {0, 0, Scale(kWidth), Scale(kHeight)};
   AdjustWindowRectEx(&outer, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, FALSE, WS_EX_CONTROLPARENT);
   SetWindowPos(window_, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -138,6 +150,12 @@ void ButtonsWindow::ShowRows(const ButtonRows& rows) {
   for (int slot = 0; slot < 8; ++slot)
     SendMessageW(axes_[static_cast<size_t>(slot)], BM_SETCHECK,
                  (rows.device.DeclaredAxes() & (1u << slot)) != 0 ? BST_CHECKED : BST_UNCHECKED, 0);
+  SendMessageW(hideSticks_, BM_SETCHECK, rows.device.hideSticks ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void ButtonsWindow::ShowSdlIgnoreLine(const std::string& line) {
+  const ShowingGuard showing(showing_);
+  SetWindowTextW(sdlLine_, Wide(line).c_str());
 }
 
 void ButtonsWindow::ShowScanCaption(int row, const char* caption) {
@@ -157,6 +175,7 @@ void ButtonsWindow::ShowHeld(const MainForm& form) {
 VirtualJoyOptions ButtonsWindow::ShownOptions() const {
   VirtualJoyOptions options;
   options.hatMode = SendMessageW(hatMode_, BM_GETCHECK, 0, 0) == BST_CHECKED;
+  options.hideSticks = SendMessageW(hideSticks_, BM_GETCHECK, 0, 0) == BST_CHECKED;
   options.axes = 0;
   for (int slot = 0; slot < 8; ++slot)
     if (SendMessageW(axes_[static_cast<size_t>(slot)], BM_GETCHECK, 0, 0) == BST_CHECKED)
@@ -166,7 +185,8 @@ VirtualJoyOptions ButtonsWindow::ShownOptions() const {
 
 void ButtonsWindow::Command(int id, int code) {
   if (showing_ > 0) return;
-  if ((id == kHatModeId || (id >= kFirstAxisId && id < kFirstAxisId + 8)) && code == BN_CLICKED) {
+  if ((id == kHatModeId || id == kHideSticksId || (id >= kFirstAxisId && id < kFirstAxisId + 8)) &&
+      code == BN_CLICKED) {
     const VirtualJoyOptions options = ShownOptions();
     form_.Run([&] { form_.ChooseDeviceOptions(options); });
     return;

@@ -1,6 +1,7 @@
 #pragma once
 // The button page as a window of its own: sixteen rows (source joystick, source button or hat
-// direction, Scan, Clear, a live indicator) and the virtual joystick's hat mode and axes. It
+// direction, Scan, Clear, a live indicator), the virtual joystick's hat mode and axes, then
+// hiding the mapped sticks and the line for SDL games. It
 // shows the model's button page and hands the user's edits to it.
 #include "MainForm.h"
 
@@ -26,6 +27,7 @@ public:
   void SetJoystickItems(const std::vector<std::string>& items);
   void ShowRows(const ButtonRows& rows);
   void ShowScanCaption(int row, const char* caption);
+  void ShowSdlIgnoreLine(const std::string& line);
   void ShowHeld(const MainForm& form);
 
   HWND SourceJoy(int row) const { return rows_.at(static_cast<size_t>(row)).joy; }
@@ -34,6 +36,8 @@ public:
   HWND Clear(int row) const { return rows_.at(static_cast<size_t>(row)).clear; }
   HWND HatMode() const { return hatMode_; }
   HWND Axis(int slot) const { return axes_.at(static_cast<size_t>(slot)); }
+  HWND HideSticks() const { return hideSticks_; }
+  HWND SdlIgnoreLine() const { return sdlLine_; }
 
 private:
   struct Row {
@@ -57,6 +61,8 @@ private:
   std::array<Row, kButtonRowCount> rows_{};
   HWND hatMode_ = nullptr;
   std::array<HWND, 8> axes_{};
+  HWND hideSticks_ = nullptr;
+  HWND sdlLine_ = nullptr;
   std::deque<std::wstring> tipTexts_; // the hints point into these: a deque never moves them
   int showing_ = 0;
 };

@@ -423,6 +423,7 @@ void MainWindow::ShowButtonRows(const ButtonRows& rows) {
 }
 
 void MainWindow::ShowButtonScanCaption(int row, const char* caption) { buttons_->ShowScanCaption(row, caption); }
+void MainWindow::ShowSdlIgnoreLine(const std::string& line) { buttons_->ShowSdlIgnoreLine(line); }
 
 void MainWindow::ShowGeneralTexts(const GeneralTexts& texts) {
   const ShowingGuard showing(showing_);

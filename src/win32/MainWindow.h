@@ -77,6 +77,7 @@ private:
   void ShowRowScanCaption(int row, const char* caption) override;
   void ShowButtonRows(const ButtonRows& rows) override;
   void ShowButtonScanCaption(int row, const char* caption) override;
+  void ShowSdlIgnoreLine(const std::string& line) override;
   void ShowGeneralTexts(const GeneralTexts& texts) override;
   void ShowStatusFigures(const StatusFigures& figures) override;
   void ClearStatusFigures() override;

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <vector>
 #include <thread>
 
 #if !defined(_WIN32)
@@ -160,6 +162,70 @@ TEST_F(Engine, CallRunsBetweenPassesAndCarriesResultsAndFailures) {
   engine.Stop();
   EXPECT_FALSE(engine.Running());
   EXPECT_EQ(engine.Call([] { return 7; }), 7) << "stopped, a call runs at once";
+}
+
+// The grab follows the relay, the option and the store's sources, and asks the service only
+// when the wanted set changes. The fixture's store reads joysticks 0 and 1.
+TEST_F(Engine, TheMappedSticksAreGrabbedWhileRelayingWithTheOptionAndReleasedOtherwise) {
+  constexpr uint32_t kMapped = 0b011, kWithButton = 0b111;
+  const auto mapButtonTo2 = [this] {
+    TzrvButtonRec& b = engine.store->Buttons()[0];
+    b.Source = TButtonSource::Button;
+    b.SourceJoy = 2;
+  };
+  const struct {
+    const char* step;
+    std::function<void()> command;
+    std::vector<uint32_t> grabs; // every Grab so far
+  } steps[] = {
+      {"the option alone grabs nothing", [this] { engine.hideSticks = true; }, {}},
+      {"relay on", [this] { engine.relayOn = true; }, {kMapped}},
+      {"a command that changes no source", [this] { engine.shown = 3; }, {kMapped}},
+      {"a source more", mapButtonTo2, {kMapped, kWithButton}},
+      {"relay off", [this] { engine.relayOn = false; }, {kMapped, kWithButton, 0}},
+      {"relay on again", [this] { engine.relayOn = true; }, {kMapped, kWithButton, 0, kWithButton}},
+      {"option off", [this] { engine.hideSticks = false; }, {kMapped, kWithButton, 0, kWithButton, 0}},
+      {"sources change with the option off", [this] { engine.store->Buttons()[0] = {}; },
+       {kMapped, kWithButton, 0, kWithButton, 0}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.step);
+    engine.Call(step.command);
+    EXPECT_EQ(service.grabs, step.grabs);
+    // Passes never grab.
+    engine.RunTick();
+    engine.RunInputPass();
+    EXPECT_EQ(service.grabs, step.grabs);
+  }
+
+  // On the engine's thread too; the grab is read on that thread, after the command's batch.
+  engine.Start();
+  engine.Call([this] { engine.hideSticks = true; });
+  EXPECT_EQ(engine.Call([this] { return service.grabs.back(); }), kMapped);
+  std::this_thread::sleep_for(20ms); // ticks pass
+  EXPECT_EQ(engine.Call([this] { return service.grabs.size(); }), 6u);
+  engine.Call([this] { engine.relayOn = false; });
+  EXPECT_EQ(engine.Call([this] { return service.grabs.back(); }), 0u);
+  engine.Stop();
+}
+
+TEST_F(Engine, AGrabThatFailsIsHandedToTheWindowOnceAndNotRetried) {
+  service.grabFailure = "Pad 0: Device or resource busy";
+  engine.Call([this] {
+    engine.hideSticks = true;
+    engine.relayOn = true;
+  });
+  engine.RunTick();
+  EngineOutcome outcome;
+  engine.TakeOutcome(outcome);
+  EXPECT_EQ(outcome.grabFailure, "Pad 0: Device or resource busy");
+  EXPECT_TRUE(outcome.NeedsWindow(false));
+  EXPECT_FALSE(outcome.failing) << "the relay itself goes on";
+  engine.Call([this] { engine.shown = 1; });
+  engine.RunTick();
+  engine.TakeOutcome(outcome);
+  EXPECT_EQ(outcome.grabFailure, "");
+  EXPECT_EQ(service.grabs.size(), 1u);
 }
 
 #if !defined(_WIN32)

@@ -38,6 +38,8 @@ public:
   bool deleteAnswer = true;
   int unsavedQuestions = 0;
   UnsavedAnswer unsavedAnswer = UnsavedAnswer::Cancel;
+  std::string sdlIgnoreLine;
+  int sdlIgnoreShows = 0;
 
   void ShowJoystickItems(const std::vector<std::string>& texts) override { items = texts; }
   void ShowShownJoystick(int32_t index) override { shownJoystick = index; }
@@ -48,6 +50,10 @@ public:
   }
   void ShowButtonRows(const ButtonRows& shown) override { buttonRows = shown; }
   void ShowButtonScanCaption(int row, const char* caption) override { buttonCaptions[row] = caption; }
+  void ShowSdlIgnoreLine(const std::string& line) override {
+    sdlIgnoreLine = line;
+    ++sdlIgnoreShows;
+  }
   void ShowGeneralTexts(const GeneralTexts& texts) override { general = texts; }
   void ShowStatusFigures(const StatusFigures& shown) override {
     figures = shown;

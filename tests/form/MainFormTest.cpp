@@ -415,6 +415,112 @@ TEST_F(MainFormTest, ThePageChangesTheShapeAndKeepsTheChosenOutput) {
   EXPECT_NE(ReadSettings().find("Device=2\n"), std::string::npos) << ReadSettings();
 }
 
+// Hiding the sticks is no part of the device's shape: toggling it sends the device nothing.
+TEST_F(MainFormTest, HidingTheSticksIsSavedWithoutReCreatingTheDevice) {
+  WriteSettings("[Main]\n[Virtual Joystick]\nHatMode=1\nAxes=Axs00,Axs01\n");
+  Open();
+  ASSERT_TRUE(boxes.errors.empty()) << boxes.errors[0].text;
+  const auto optionRequests = [this] {
+    int n = 0;
+    for (const RecordedCall& call : channel.Sends())
+      n += call.code == VirtualJoyProtocol::kSetOptionsCode ? 1 : 0;
+    return n;
+  };
+  int before = optionRequests();
+  VirtualJoyOptions chosen = form->deviceOptions;
+  chosen.hideSticks = true;
+  form->ChooseDeviceOptions(chosen);
+  EXPECT_EQ(optionRequests(), before) << "the device is not re-created";
+  EXPECT_TRUE(form->deviceOptions.hideSticks);
+  EXPECT_TRUE(view.unsaved);
+  form->Save();
+  const std::string section = "[Virtual Joystick]\nHatMode=1\nAxes=Axs00,Axs01\nHideSticks=1\n";
+  EXPECT_NE(ReadSettings().find(section), std::string::npos) << ReadSettings();
+  Open();
+  EXPECT_TRUE(view.buttonRows.device.hideSticks);
+  EXPECT_FALSE(view.unsaved);
+  before = optionRequests(); // the new start-up told the device its shape
+  chosen.hideSticks = false;
+  form->ChooseDeviceOptions(chosen);
+  EXPECT_EQ(optionRequests(), before) << "nor when it is switched off";
+  EXPECT_TRUE(view.unsaved);
+}
+
+TEST_F(MainFormTest, TheRelayHidesTheMappedSticksOnlyWithTheOption) {
+  const std::string mapping = "[Main]\nActive=1\n[Mapping 0]\n0=Joy01,Axs00,Joy02,Axs00,False,True\n";
+  WriteSettings(mapping);
+  Open();
+  form->Tick();
+  EXPECT_TRUE(joys.grabs.empty()) << "without the option the service is never asked";
+
+  WriteSettings(mapping + "[Virtual Joystick]\nHideSticks=1\n");
+  joys.grabs.clear();
+  Open();
+  EXPECT_EQ(joys.grabs, std::vector<uint32_t>{0b10}) << "joystick 1, not the target";
+  form->EditButtonRow(0, ButtonRow{0, 3});
+  EXPECT_EQ(joys.grabs, (std::vector<uint32_t>{0b10, 0b11}));
+  form->Tick();
+  form->ToggleRelay();
+  EXPECT_EQ(joys.grabs.back(), 0u);
+  form->ToggleRelay();
+  VirtualJoyOptions off = form->deviceOptions;
+  off.hideSticks = false;
+  form->ChooseDeviceOptions(off);
+  EXPECT_EQ(joys.grabs, (std::vector<uint32_t>{0b10, 0b11, 0, 0b11, 0}));
+
+  // A failure is shown once, without blocking; the relay goes on.
+  ASSERT_TRUE(boxes.errors.empty()) << boxes.errors[0].text;
+  joys.grabFailure = "Pad 1: Device or resource busy";
+  off.hideSticks = true;
+  form->ChooseDeviceOptions(off);
+  stick().x = 2345;
+  form->Tick();
+  form->Tick();
+  ASSERT_EQ(boxes.errors.size(), 1u);
+  EXPECT_EQ(boxes.errors[0].text,
+            "The mapped sticks could not be hidden from other programs: Pad 1: Device or resource busy.");
+  EXPECT_FALSE(boxes.errors[0].blocking);
+  EXPECT_EQ(X(), 2345);
+}
+
+TEST_F(MainFormTest, TheLineForSdlGamesNamesEachMappedPresentStickOnce) {
+  // Joysticks 0..4: two twins, one of another maker, the virtual joystick, one unplugged.
+  const struct {
+    uint16_t vendor, product;
+  } sticks[] = {{0x046d, 0xc215}, {0x046d, 0xc215}, {0x0b, 0xBEEF}, {VirtualJoyProtocol::kVendor, 0xbef0},
+                {0x1234, 0x5678}};
+  for (size_t id = 0; id < 5; ++id) {
+    joys.Present(static_cast<int32_t>(id)).caps.manufacturer = sticks[id].vendor;
+    joys.joys[id].caps.product = sticks[id].product;
+  }
+  joys.Unplug(4);
+  const struct {
+    uint32_t ids;
+    const char* line;
+  } cases[] = {
+      {0, ""},
+      {0b1, "SDL_GAMECONTROLLER_IGNORE_DEVICES=0x046d/0xc215"},
+      {0b101, "SDL_GAMECONTROLLER_IGNORE_DEVICES=0x046d/0xc215,0x000b/0xbeef"},
+      {0b100, "SDL_GAMECONTROLLER_IGNORE_DEVICES=0x000b/0xbeef"},
+      {0b111, "SDL_GAMECONTROLLER_IGNORE_DEVICES=0x046d/0xc215,0x000b/0xbeef"},
+      {0b1000, ""},
+      {0b10000, ""},
+      {0b11110, "SDL_GAMECONTROLLER_IGNORE_DEVICES=0x046d/0xc215,0x000b/0xbeef"},
+      {uint32_t{1} << 31, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SdlIgnoreLine(joys, c.ids), c.line) << c.ids;
+
+  // The page shows it for the store's sources, and again after an edit.
+  WriteSettings("[Main]\n[Mapping 0]\n0=Joy02,Axs00,Joy03,Axs00,False,True\n");
+  Open();
+  EXPECT_EQ(view.sdlIgnoreLine, "SDL_GAMECONTROLLER_IGNORE_DEVICES=0x000b/0xbeef");
+  form->EditButtonRow(0, ButtonRow{0, 1});
+  EXPECT_EQ(view.sdlIgnoreLine, "SDL_GAMECONTROLLER_IGNORE_DEVICES=0x046d/0xc215,0x000b/0xbeef");
+  form->ClearRow(0);
+  form->ClearButtonRow(0);
+  EXPECT_EQ(view.sdlIgnoreLine, "");
+}
+
 TEST_F(MainFormTest, GeneralValuesAreClampedWhenSetAndReadAsTyped) {
   WriteSettings("[Main]\nPollInterval=5000\nSwitchThreshold=-4\nIndicationCounter=7\n");
   Open();

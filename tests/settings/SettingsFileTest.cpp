@@ -739,6 +739,44 @@ TEST_F(SettingsFileTest, OutputAndDeviceKeysRoundTrip) {
   }
 }
 
+// Hiding the sticks: written only when on, so that a file without it is saved as it was.
+TEST_F(SettingsFileTest, HideSticksIsReadAndWrittenOnlyWhenOn) {
+  const std::string example = ExampleFile;
+  const struct {
+    const char* section; // appended to the example
+    bool on;
+    const char* saved; // the section as saved again
+  } cases[] = {
+      {"", false, ""},
+      {"[Virtual Joystick]\nHideSticks=1\n", true, "[Virtual Joystick]\nHideSticks=1\n"},
+      {"[Virtual Joystick]\nHideSticks=0\n", false, ""},
+      {"[virtual joystick]\nhidesticks=1\nOutput=vJoy\n", true, "[Virtual Joystick]\nOutput=vJoy\nHideSticks=1\n"},
+      {"[Virtual Joystick]\nHatMode=1\nAxes=Axs00,Axs01\nDevice=2\nHideSticks=1\n", true,
+       "[Virtual Joystick]\nHatMode=1\nAxes=Axs00,Axs01\nDevice=2\nHideSticks=1\n"},
+      {"[Virtual Joystick]\nHatMode=1\nAxes=Axs00,Axs01\n", false, "[Virtual Joystick]\nHatMode=1\nAxes=Axs00,Axs01\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.section);
+    controls = test::FakeGeneralControls{};
+    Load(example + c.section);
+    EXPECT_EQ(controls.deviceOptions.hideSticks, c.on);
+    EXPECT_EQ(DeviceOptionsOf(path).hideSticks, c.on);
+    BuildExampleStore(mapping);
+    Save();
+    EXPECT_EQ(ReadBytes(path), example + c.saved);
+  }
+  // Switched on by the window in a file that never had it, and off again.
+  controls = test::FakeGeneralControls{};
+  Load(example);
+  BuildExampleStore(mapping);
+  controls.deviceOptions.hideSticks = true;
+  Save();
+  EXPECT_EQ(ReadBytes(path), example + "[Virtual Joystick]\nHideSticks=1\n");
+  controls.deviceOptions.hideSticks = false;
+  Save();
+  EXPECT_EQ(ReadBytes(path), example);
+}
+
 TEST_F(SettingsFileTest, OutputAndDeviceAreWrittenWhenSetAndKeptByOptionsWithoutThem) {
   const std::string example = ExampleFile;
   Load(example);

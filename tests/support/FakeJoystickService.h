@@ -4,6 +4,7 @@
 #include "JoystickService.h"
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace zorvan::test {
@@ -57,6 +58,14 @@ public:
   bool Forget(int32_t id) override;
   JoyTable remembered;
   int rememberCalls = 0;
+
+  // Every Grab's ids, in order; each answers grabFailure.
+  std::string Grab(uint32_t ids) override {
+    grabs.push_back(ids);
+    return grabFailure;
+  }
+  std::vector<uint32_t> grabs;
+  std::string grabFailure;
 
 private:
   bool inTick_ = false;

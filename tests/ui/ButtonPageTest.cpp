@@ -7,6 +7,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+
+#include <vector>
 
 namespace zorvan::test {
 namespace {
@@ -107,6 +110,33 @@ TEST_F(ButtonPageTest, IndicatorsFollowTheVirtualButtonsAndOptionsReachTheDevice
   EXPECT_EQ(DecodeVirtualJoyOptions(last.in.data(), last.inSize),
             (VirtualJoyOptions{.hatMode = true, .axes = 0x7F}));
   EXPECT_EQ(window->FDeviceOptions, (VirtualJoyOptions{.hatMode = true, .axes = 0x7F}));
+}
+
+// Hiding the sticks sits after every control that was there, grabs while relaying without
+// re-creating the device, and the line for SDL games is selectable but not editable.
+TEST_F(ButtonPageTest, HidingTheSticksComesLastGrabsAndShowsTheLineForSdlGames) {
+  joys.joys[1].caps.manufacturer = 0x046d;
+  joys.joys[1].caps.product = 0xc215;
+  WriteSettings("[Main]\nActive=1\n[Buttons 0]\n0=Joy01,Btn00\n");
+  Create();
+  EXPECT_FALSE(page().HideSticks()->isChecked());
+  EXPECT_EQ(page().SdlIgnoreLine()->text(), "SDL_GAMECONTROLLER_IGNORE_DEVICES=0x046d/0xc215");
+  EXPECT_TRUE(page().SdlIgnoreLine()->isReadOnly());
+  EXPECT_FALSE(page().SdlIgnoreLine()->toolTip().isEmpty());
+
+  // Tab order: the last axis box, then the new check box, then the line.
+  std::vector<QWidget*> tabbed;
+  for (QWidget* w = page().Axis(7); tabbed.size() < 3; w = w->nextInFocusChain())
+    if ((w->focusPolicy() & Qt::TabFocus) != 0) tabbed.push_back(w);
+  EXPECT_EQ(tabbed, (std::vector<QWidget*>{page().Axis(7), page().HideSticks(), page().SdlIgnoreLine()}));
+
+  EXPECT_TRUE(joys.grabs.empty());
+  page().HideSticks()->click();
+  EXPECT_EQ(joys.grabs, std::vector<uint32_t>{0b10});
+  EXPECT_EQ(OptionRequests(), 0) << "the device is not re-created";
+  EXPECT_TRUE(window->HasUnsavedChanges());
+  ui().Button1->click();
+  EXPECT_NE(ReadSettings().find("[Virtual Joystick]\nHideSticks=1\n"), std::string::npos) << ReadSettings();
 }
 
 TEST_F(ButtonPageTest, SaveWritesTheButtonMapAndTheOptionsWithEverythingElse) {
