@@ -8,15 +8,21 @@ namespace zorvan {
 namespace {
 
 // All queries of a pass answer from one reading of the devices, also when it fails.
+// An input pass follows the TakeInput that drained the devices: bracketing it would drain them
+// once more for nothing.
 class PassReading {
 public:
-  explicit PassReading(JoystickService& service) : service_(service) { service_.BeginTick(); }
-  ~PassReading() { service_.EndTick(); }
+  PassReading(JoystickService& service, bool drain) : service_(drain ? &service : nullptr) {
+    if (service_) service_->BeginTick();
+  }
+  ~PassReading() {
+    if (service_) service_->EndTick();
+  }
   PassReading(const PassReading&) = delete;
   PassReading& operator=(const PassReading&) = delete;
 
 private:
-  JoystickService& service_;
+  JoystickService* service_;
 };
 
 uint32_t IdBit(int32_t id) noexcept {
@@ -57,7 +63,7 @@ void RelayEngine::RunPass(RelayPass pass) {
   const std::lock_guard<std::mutex> hold(outcomeLock_);
   EngineOutcome& out = outcome_;
   try {
-    const PassReading reading(joystick.Service());
+    const PassReading reading(joystick.Service(), pass == RelayPass::Tick);
     if (pass == RelayPass::Tick) {
       StatusPhase();
       LearningPhase(axisLearning, out.axisLearned);
@@ -104,7 +110,7 @@ void RelayEngine::RunPass(RelayPass pass) {
 void RelayEngine::ReadStatus() {
   const std::lock_guard<std::mutex> hold(outcomeLock_);
   try {
-    const PassReading reading(joystick.Service());
+    const PassReading reading(joystick.Service(), true);
     StatusPhase();
   } catch (...) {
     outcome_.statusRead = false;

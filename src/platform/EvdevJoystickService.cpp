@@ -569,7 +569,9 @@ void EvdevJoystickService::Pump(bool includeOwn) {
     if (n < 32) break;
   }
   if (includeOwn) {
-    std::vector<JoySeating::Handle> own;
+    // Kept between ticks so that a tick allocates nothing; reading may close a device.
+    std::vector<JoySeating::Handle>& own = ownKeys_;
+    own.clear();
     for (const auto& [key, d] : devices_)
       if (d->own) own.push_back(key);
     for (const JoySeating::Handle key : own)

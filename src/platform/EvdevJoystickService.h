@@ -86,6 +86,7 @@ private:
   JoySeating::Handle nextKey_ = 1;
   std::map<JoySeating::Handle, std::unique_ptr<Device>> devices_;
   std::vector<std::string> declinedNodes_;
+  std::vector<JoySeating::Handle> ownKeys_; // the program's own devices, gathered per tick
   std::map<std::string, int> retries_; // nodes we may not open yet, and how often we tried
   std::chrono::steady_clock::time_point demoStart_;
 };

@@ -282,6 +282,8 @@ protected:
     engine2.Call([] {});
   }
   int Ticks() { return engine2.Call([this] { return waitable.ticksBegun; }); }
+  // Every pass reads joystick 0's buttons once, for its switch group.
+  int Passes() { return engine2.Call([this] { return waitable.buttonQueries; }); }
   size_t Sent() { return engine2.Call([this] { return channel2.Sends().size(); }); }
 
   WaitableService waitable{4};
@@ -297,18 +299,19 @@ TEST_F(WaitingEngine, AFrameOfAReadStickRunsOnePassAndStillSticksRunNone) {
   engine2.Call([this] { waitable.joys[0].pos.x = 1234; });
   waitable.Frame(1u << 0);
   Settle();
-  EXPECT_EQ(Ticks(), 1) << "one pass for the frame";
+  EXPECT_EQ(Passes(), 1) << "one pass for the frame";
   EXPECT_EQ(Sent(), 1u);
   EXPECT_EQ(engine2.Call([this] { return engine2.output.Analog(0); }), 1234);
 
   waitable.Frame(1u << 0); // a frame that changes nothing sends nothing
   Settle();
-  EXPECT_EQ(Ticks(), 2);
+  EXPECT_EQ(Passes(), 2);
   EXPECT_EQ(Sent(), 1u);
 
   waitable.Frame(1u << 3); // nobody reads joystick 3
   Settle();
-  EXPECT_EQ(Ticks(), 2);
+  EXPECT_EQ(Passes(), 2);
+  EXPECT_EQ(Ticks(), 0) << "input passes need no drain of their own: TakeInput did it";
 }
 
 TEST_F(WaitingEngine, AnIndicationTicksUntilItEndsThenTheEngineSleepsAgain) {
