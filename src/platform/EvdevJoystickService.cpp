@@ -469,21 +469,29 @@ void EvdevJoystickService::ReadDevice(Device& d) {
   if (gone) Close(d.key);
 }
 
+void EvdevJoystickService::NodeGone(const std::string& node) {
+  for (auto it = devices_.begin(); it != devices_.end(); ++it) {
+    if (it->second->node == node) {
+      Close(it->first);
+      return;
+    }
+  }
+}
+
+void EvdevJoystickService::NodeCame() {
+  // Any node may have come or been made readable: look again, and give refused ones a new try.
+  rescan_ = true;
+  retries_.clear();
+}
+
 void EvdevJoystickService::ReadMonitor() {
   while (udev_device* dev = udev_monitor_receive_device(monitor_)) {
     const char* action = udev_device_get_action(dev);
     const char* node = udev_device_get_devnode(dev);
-    if (action != nullptr && node != nullptr && std::strcmp(action, "remove") == 0) {
-      for (auto it = devices_.begin(); it != devices_.end(); ++it) {
-        if (it->second->node == node) {
-          Close(it->first);
-          break;
-        }
-      }
-    } else {
-      rescan_ = true;
-      retries_.clear();
-    }
+    if (action != nullptr && node != nullptr && std::strcmp(action, "remove") == 0)
+      NodeGone(node);
+    else
+      NodeCame();
     udev_device_unref(dev);
   }
 }
@@ -499,18 +507,10 @@ void EvdevJoystickService::ReadInotify() {
       std::memcpy(&header, buffer + at, sizeof header);
       const char* name = buffer + at + sizeof(inotify_event);
       if (header.len > 0 && EventNumber(name) >= 0) {
-        if ((header.mask & (IN_DELETE | IN_MOVED_FROM)) != 0) {
-          const std::string node = inputDir_ + "/" + name;
-          for (auto it = devices_.begin(); it != devices_.end(); ++it) {
-            if (it->second->node == node) {
-              Close(it->first);
-              break;
-            }
-          }
-        } else {
-          rescan_ = true;
-          retries_.clear();
-        }
+        if ((header.mask & (IN_DELETE | IN_MOVED_FROM)) != 0)
+          NodeGone(inputDir_ + "/" + name);
+        else
+          NodeCame();
       }
       at += static_cast<ssize_t>(sizeof(inotify_event) + header.len);
     }

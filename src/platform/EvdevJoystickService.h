@@ -59,6 +59,10 @@ private:
   // Reads everything pending; the program's own virtual joystick only when includeOwn.
   void Pump(bool includeOwn);
   void ReadDevice(Device& d);
+  // What the hotplug watch (udev or inotify) saw: a node gone closes its device, any other news
+  // rescans.
+  void NodeGone(const std::string& node);
+  void NodeCame();
   void ReadMonitor();
   void ReadInotify();
   void ReadTimer();

@@ -735,11 +735,12 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     ShowHeldDisplay();
     return 0;
   case WM_SIZE:
-    if (form_) form_->SetStatusShown(wParam != SIZE_MINIMIZED && IsWindowVisible(window_));
+    // As for the display: a window not shown yet reads its status at once.
+    if (form_) form_->SetStatusShown(!shownOnce_ || (wParam != SIZE_MINIMIZED && IsWindowVisible(window_)));
     if (wParam != SIZE_MINIMIZED) ShowHeldDisplay();
     return 0;
   case WM_SHOWWINDOW:
-    if (form_) form_->SetStatusShown(wParam != FALSE && !IsIconic(window_));
+    if (form_) form_->SetStatusShown(!shownOnce_ || (wParam != FALSE && !IsIconic(window_)));
     return DefWindowProcW(window_, message, wParam, lParam);
   case WM_DPICHANGED: {
     dpi_ = HIWORD(wParam);

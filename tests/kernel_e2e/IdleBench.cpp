@@ -76,15 +76,8 @@ Cost Measure(pid_t pid, UinputStick& stick) {
 }
 
 void BM_ProgramCost(benchmark::State& state) {
-  std::string why;
-  if (!UinputUsable(why)) {
+  if (const std::string why = WhyNoStickBench(); !why.empty()) {
     state.SkipWithError(why.c_str());
-    for (auto _ : state) {
-    }
-    return;
-  }
-  if (const auto others = JoysticksPresent(UinputStick::kName); !others.empty()) {
-    state.SkipWithError(("another joystick is connected (" + others.front() + "); the stick must have id 0").c_str());
     for (auto _ : state) {
     }
     return;

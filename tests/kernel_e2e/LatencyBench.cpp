@@ -67,15 +67,8 @@ std::vector<int64_t> Round(int setup, int round) {
 }
 
 void BM_StickToVirtualJoystick(benchmark::State& state) {
-  std::string why;
-  if (!UinputUsable(why)) {
+  if (const std::string why = WhyNoStickBench(); !why.empty()) {
     state.SkipWithError(why.c_str());
-    for (auto _ : state) {
-    }
-    return;
-  }
-  if (const auto others = JoysticksPresent(UinputStick::kName); !others.empty()) {
-    state.SkipWithError(("another joystick is connected (" + others.front() + "); the stick must have id 0").c_str());
     for (auto _ : state) {
     }
     return;

@@ -1,5 +1,7 @@
 #include "EvdevReader.h"
 
+#include "UinputStick.h"
+
 #include <libevdev/libevdev.h>
 
 #include <algorithm>
@@ -195,6 +197,14 @@ uint16_t EvdevReader::Product() const { return static_cast<uint16_t>(libevdev_ge
 std::string EvdevReader::Name() const {
   const char* n = libevdev_get_name(dev_);
   return n != nullptr ? n : "";
+}
+
+std::string WhyNoStickBench() {
+  std::string why;
+  if (!UinputUsable(why)) return why;
+  if (const auto others = JoysticksPresent(UinputStick::kName); !others.empty())
+    return "another joystick is connected (" + others.front() + "); the stick must have id 0";
+  return {};
 }
 
 } // namespace zorvan::kernel

@@ -36,6 +36,8 @@ std::optional<std::string> FindInputDevice(const std::string& name, uint16_t ven
 // Names of the joysticks and gamepads under /dev/input (devices with buttons in the joystick
 // range), except those named `except`.
 std::vector<std::string> JoysticksPresent(const std::string& except);
+// Why a measurement with a uinput stick as joystick 0 cannot run here; empty when it can.
+std::string WhyNoStickBench();
 
 class EvdevReader {
 public:
