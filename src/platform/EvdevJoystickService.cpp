@@ -237,15 +237,15 @@ bool EvdevJoystickService::Setup(bool demoJoysticks) {
 
 void EvdevJoystickService::ArmTimer() {
   const bool demos = std::any_of(devices_.begin(), devices_.end(), [](const auto& e) { return e.second->demo >= 0; });
-  itimerspec spec{};
+  itimerspec period{};
   if (demos) {
-    spec.it_interval.tv_nsec = 10'000'000; // 100 Hz: smooth enough, and a waiting caller wakes
+    period.it_interval.tv_nsec = 10'000'000; // 100 Hz: smooth enough, and a waiting caller wakes
   } else if (retryPending_) {
-    spec.it_interval.tv_nsec = 250'000'000;
+    period.it_interval.tv_nsec = 250'000'000;
   }
-  spec.it_value = spec.it_interval;
+  period.it_value = period.it_interval;
   // Disarming cannot fail on a valid timer; arming can only with bad values, which these are not.
-  (void)timerfd_settime(timer_, 0, &spec, nullptr);
+  (void)timerfd_settime(timer_, 0, &period, nullptr);
 }
 
 void EvdevJoystickService::Scan() {

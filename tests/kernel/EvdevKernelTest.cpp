@@ -36,7 +36,7 @@ using namespace std::chrono_literals;
 namespace zorvan {
 namespace {
 
-struct AxisSpec {
+struct AxisShape {
   unsigned code;
   int32_t minimum = 0, maximum = 65535, fuzz = 0, flat = 0;
 };
@@ -44,7 +44,7 @@ struct AxisSpec {
 struct Shape {
   std::string name;
   uint16_t vendor = 0x1209, product = 0x5a10, version = 1;
-  std::vector<AxisSpec> axes;
+  std::vector<AxisShape> axes;
   std::vector<unsigned> keys;
   std::string phys;
 };
@@ -52,7 +52,7 @@ struct Shape {
 // A uinput device of any shape; its axes start at the middle of their ranges.
 class ShapedStick {
 public:
-  explicit ShapedStick(const Shape& shape) : shape_(shape) {
+  explicit ShapedStick(const Shape& shape) {
     dev_ = libevdev_new();
     if (dev_ == nullptr) throw std::system_error(ENOMEM, std::generic_category(), "libevdev_new");
     libevdev_set_name(dev_, shape.name.c_str());
@@ -60,7 +60,7 @@ public:
     libevdev_set_id_vendor(dev_, shape.vendor);
     libevdev_set_id_product(dev_, shape.product);
     libevdev_set_id_version(dev_, shape.version);
-    for (const AxisSpec& a : shape.axes) {
+    for (const AxisShape& a : shape.axes) {
       input_absinfo info{};
       info.minimum = a.minimum;
       info.maximum = a.maximum;
@@ -92,7 +92,7 @@ public:
   ShapedStick(const ShapedStick&) = delete;
   ShapedStick& operator=(const ShapedStick&) = delete;
 
-  static int32_t Middle(const AxisSpec& a) { return static_cast<int32_t>((int64_t{a.minimum} + a.maximum) / 2); }
+  static int32_t Middle(const AxisShape& a) { return static_cast<int32_t>((int64_t{a.minimum} + a.maximum) / 2); }
   void Event(unsigned type, unsigned code, int value) {
     Check(libevdev_uinput_write_event(uinput_, type, code, value), "write event");
   }
@@ -102,13 +102,11 @@ public:
     Sync();
   }
   const std::string& Node() const { return node_; }
-  const Shape& Spec() const { return shape_; }
 
 private:
   static void Check(int rc, const char* what) {
     if (rc < 0) throw std::system_error(-rc, std::generic_category(), what);
   }
-  Shape shape_;
   libevdev* dev_ = nullptr;
   libevdev_uinput* uinput_ = nullptr;
   int fd_ = -1;
@@ -203,7 +201,7 @@ TEST_F(EvdevKernel, SticksOfEveryShapeLookAndNumberAsTheSdlBackendHasThem) {
       EXPECT_EQ(q.pov, p.pov) << what;
     };
     // Full swings: SDL ignores an axis's first small moves after opening.
-    for (const AxisSpec& axis : shape.axes) {
+    for (const AxisShape& axis : shape.axes) {
       stick.Frame(EV_ABS, axis.code, axis.maximum);
       compare("axis " + std::to_string(axis.code) + " at its maximum");
       stick.Frame(EV_ABS, axis.code, axis.minimum);
