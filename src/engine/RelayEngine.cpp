@@ -8,21 +8,19 @@ namespace zorvan {
 namespace {
 
 // All queries of a pass answer from one reading of the devices, also when it fails.
-// An input pass follows the TakeInput that drained the devices: bracketing it would drain them
-// once more for nothing.
+// An input pass follows the TakeInput that drained the devices and opened the reading: draining
+// again would cost the device reads that waking on input saves.
 class PassReading {
 public:
-  PassReading(JoystickService& service, bool drain) : service_(drain ? &service : nullptr) {
-    if (service_) service_->BeginTick();
+  PassReading(JoystickService& service, bool drain) : service_(service) {
+    if (drain) service_.BeginTick();
   }
-  ~PassReading() {
-    if (service_) service_->EndTick();
-  }
+  ~PassReading() { service_.EndTick(); }
   PassReading(const PassReading&) = delete;
   PassReading& operator=(const PassReading&) = delete;
 
 private:
-  JoystickService* service_;
+  JoystickService& service_;
 };
 
 uint32_t IdBit(int32_t id) noexcept {
@@ -301,10 +299,12 @@ void RelayEngine::Loop() {
     }
     bool passed = false;
     if (woke & EngineWaiter::kInput) {
-      // A frame of a stick nobody reads runs nothing.
+      // A frame of a stick nobody reads runs nothing, and closes the reading TakeInput opened.
       if ((service.TakeInput() & wakeIds_) != 0) {
         RunPass(RelayPass::Input);
         passed = true;
+      } else {
+        service.EndTick();
       }
     }
     if (woke & EngineWaiter::kTick) {

@@ -612,6 +612,7 @@ int EvdevJoystickService::InputDescriptor() { return initialised_ ? epoll_ : -1;
 
 uint32_t EvdevJoystickService::TakeInput() {
   Pump(false);
+  inTick_ = true;
   return std::exchange(taken_, 0u);
 }
 

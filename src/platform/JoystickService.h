@@ -99,7 +99,8 @@ public:
   virtual int InputDescriptor() { return -1; }
   // Reads what is pending without blocking. Returns the ids (bit i for id i) that completed at
   // least one frame (up to its SYN_REPORT) or came or went since the last call; queries answer
-  // from complete frames only.
+  // from complete frames only. Like BeginTick it opens a reading, of what it just read, that
+  // EndTick closes: a pass that follows it costs no further device reads.
   virtual uint32_t TakeInput() { return 0; }
   // Takes the devices of the ids in `ids` (bit i for id i) for this process alone (EVIOCGRAB)
   // and releases every other; a grabbed device that is unplugged and comes back is grabbed

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -14,15 +15,36 @@ namespace zorvan {
 
 namespace {
 
+// A frame goes to uinput in one write, SYN_REPORT included: one system call per frame rather
+// than one per value.
 class UinputSink : public InputEventSink {
 public:
-  explicit UinputSink(libevdev_uinput* uidev) : uidev_(uidev) {}
+  explicit UinputSink(libevdev_uinput* uidev) : fd_(libevdev_uinput_get_fd(uidev)) {}
   bool Emit(uint16_t type, uint16_t code, int32_t value) override {
-    return libevdev_uinput_write_event(uidev_, type, code, value) == 0;
+    if (count_ == frame_.size() && !Flush()) return false;
+    input_event& ev = frame_[count_++];
+    ev = input_event{};
+    ev.type = type;
+    ev.code = code;
+    ev.value = value;
+    return type != EV_SYN || code != SYN_REPORT || Flush();
   }
 
 private:
-  libevdev_uinput* uidev_;
+  bool Flush() {
+    const size_t bytes = count_ * sizeof(input_event);
+    count_ = 0;
+    ssize_t written = 0;
+    do {
+      written = ::write(fd_, frame_.data(), bytes);
+    } while (written < 0 && errno == EINTR);
+    return written == static_cast<ssize_t>(bytes);
+  }
+
+  int fd_;
+  // Eight axes, sixteen buttons, two hat axes and the report fit.
+  std::array<input_event, 32> frame_{};
+  size_t count_ = 0;
 };
 
 std::string OpenErrorText(const std::string& path, int error) {

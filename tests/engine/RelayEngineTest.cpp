@@ -245,6 +245,7 @@ public:
     while (::read(pipe_[0], sink, sizeof sink) == static_cast<ssize_t>(sizeof sink)) {
     }
     ++takes;
+    inTick_ = true; // what was just read answers the pass's queries
     return pending.exchange(0);
   }
   void Frame(uint32_t ids) {
@@ -312,6 +313,9 @@ TEST_F(WaitingEngine, AFrameOfAReadStickRunsOnePassAndStillSticksRunNone) {
   Settle();
   EXPECT_EQ(Passes(), 2);
   EXPECT_EQ(Ticks(), 0) << "input passes need no drain of their own: TakeInput did it";
+  EXPECT_EQ(engine2.Call([this] { return waitable.queriesOutsideTicks; }), 0)
+      << "every query of an input pass answers from the reading TakeInput opened";
+  EXPECT_EQ(engine2.Call([this] { return waitable.ticksEnded; }), 3) << "each take's reading is closed";
 }
 
 TEST_F(WaitingEngine, AnIndicationTicksUntilItEndsThenTheEngineSleepsAgain) {

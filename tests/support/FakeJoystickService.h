@@ -67,8 +67,8 @@ public:
   std::vector<uint32_t> grabs;
   std::string grabFailure;
 
-private:
-  bool inTick_ = false;
+protected:
+  bool inTick_ = false; // a reading is open (BeginTick, or TakeInput in a waitable service)
 };
 
 } // namespace zorvan::test
