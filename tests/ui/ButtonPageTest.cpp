@@ -134,6 +134,11 @@ TEST_F(ButtonPageTest, HidingTheSticksComesLastGrabsAndShowsTheLineForSdlGames) 
   page().HideSticks()->click();
   EXPECT_EQ(joys.grabs, std::vector<uint32_t>{0b10});
   EXPECT_EQ(OptionRequests(), 0) << "the device is not re-created";
+  // The relay's switch releases the sticks and takes them again.
+  ui().pbActive->click();
+  EXPECT_EQ(joys.grabs, (std::vector<uint32_t>{0b10, 0}));
+  ui().pbActive->click();
+  EXPECT_EQ(joys.grabs, (std::vector<uint32_t>{0b10, 0, 0b10}));
   EXPECT_TRUE(window->HasUnsavedChanges());
   ui().Button1->click();
   EXPECT_NE(ReadSettings().find("[Virtual Joystick]\nHideSticks=1\n"), std::string::npos) << ReadSettings();

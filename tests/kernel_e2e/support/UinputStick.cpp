@@ -108,6 +108,13 @@ int64_t UinputStick::MoveAxis(unsigned code, int value) {
   return t;
 }
 
+int64_t UinputStick::MoveAxes(std::initializer_list<std::pair<unsigned, int>> values) {
+  const int64_t t = MonotonicNs();
+  for (const auto& [code, value] : values) Write(EV_ABS, code, value);
+  Write(EV_SYN, SYN_REPORT, 0);
+  return t;
+}
+
 int64_t UinputStick::SetButton(int index, bool down) {
   const int64_t t = MonotonicNs();
   Write(EV_KEY, static_cast<unsigned>(BTN_TRIGGER + index), down ? 1 : 0);

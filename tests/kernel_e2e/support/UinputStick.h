@@ -1,6 +1,8 @@
 #pragma once
 // A "physical" joystick made through uinput, so that the program reads a real evdev device.
 #include <cstdint>
+#include <initializer_list>
+#include <utility>
 #include <string>
 
 struct libevdev;
@@ -31,6 +33,8 @@ public:
 
   // One value and its SYN_REPORT. Returns CLOCK_MONOTONIC in ns, taken right before the write.
   int64_t MoveAxis(unsigned code, int value);
+  // Several axes in one report.
+  int64_t MoveAxes(std::initializer_list<std::pair<unsigned, int>> values);
   int64_t SetButton(int index, bool down);
   // x: -1 left .. 1 right, y: -1 up .. 1 down; both in one report.
   int64_t SetHat(int x, int y);
