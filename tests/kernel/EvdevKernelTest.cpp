@@ -315,6 +315,16 @@ TEST_F(EvdevKernel, TakeInputReportsCompleteFramesAndTheDescriptorWakesOnInputOn
   ASSERT_EQ(evdev.GetPos(id, JOY_RETURNX, pos), 0u);
   EXPECT_EQ(pos.x, 1000u);
   EXPECT_FALSE(Readable(fd, 100)) << "all read";
+  // What TakeInput read answers until EndTick, so that the pass it wakes reads no device.
+  stick.Frame(EV_ABS, ABS_X, 2000);
+  ASSERT_EQ(evdev.GetPos(id, JOY_RETURNX, pos), 0u);
+  EXPECT_EQ(pos.x, 1000u);
+  EXPECT_TRUE(Readable(fd, 1000)) << "the frame waits";
+  evdev.EndTick();
+  ASSERT_EQ(evdev.GetPos(id, JOY_RETURNX, pos), 0u);
+  EXPECT_EQ(pos.x, 2000u) << "outside a reading, a query reads afresh";
+  (void)evdev.TakeInput();
+  evdev.EndTick();
 
   // A tick drains too, and what it saw is still reported.
   stick.Frame(EV_KEY, BTN_THUMB, 1);
@@ -369,6 +379,7 @@ TEST_F(EvdevKernel, AnUnpluggedStickAnswersUnpluggedAndComesBackUnderItsId) {
   first.reset();
   ASSERT_TRUE(Readable(evdev.InputDescriptor(), 2000)) << "unplugging wakes";
   EXPECT_NE(evdev.TakeInput() & (uint32_t{1} << idA), 0u);
+  evdev.EndTick(); // the queries below read afresh
   JoyPos pos;
   EXPECT_EQ(evdev.GetPos(idA, JOY_RETURNX, pos), JOYERR_UNPLUGGED);
   EXPECT_EQ(evdev.Identity(idA).name, a.name) << "its id stays reserved";
