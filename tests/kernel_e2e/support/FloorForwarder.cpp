@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -40,15 +41,23 @@ int RunFloorForwarder(const std::string& sourceNode) {
     std::fprintf(stderr, "floor forwarder: setup failed: %s\n", std::strerror(-rc));
     status = 2;
   }
+  // A frame goes out in one write, as the program sends it: the floor is the least a forwarder
+  // can do per frame.
+  input_event frame[64];
+  size_t count = 0;
   while (status == 0) {
     input_event ev{};
     rc = libevdev_next_event(source, LIBEVDEV_READ_FLAG_NORMAL | LIBEVDEV_READ_FLAG_BLOCKING, &ev);
     if (rc == LIBEVDEV_READ_STATUS_SUCCESS) {
-      if (ev.type == EV_ABS || ev.type == EV_KEY || (ev.type == EV_SYN && ev.code == SYN_REPORT))
-        rc = libevdev_uinput_write_event(out, ev.type, ev.code, ev.value);
-      if (rc < 0) {
-        std::fprintf(stderr, "floor forwarder: write: %s\n", std::strerror(-rc));
-        status = 1;
+      const bool report = ev.type == EV_SYN && ev.code == SYN_REPORT;
+      if ((ev.type == EV_ABS || ev.type == EV_KEY || report) && count < std::size(frame)) frame[count++] = ev;
+      if (report || count == std::size(frame)) {
+        const auto bytes = static_cast<ssize_t>(count * sizeof(input_event));
+        if (::write(libevdev_uinput_get_fd(out), frame, static_cast<size_t>(bytes)) != bytes) {
+          std::fprintf(stderr, "floor forwarder: write: %s\n", std::strerror(errno));
+          status = 1;
+        }
+        count = 0;
       }
     } else if (rc == LIBEVDEV_READ_STATUS_SYNC) {
       // Fell behind: take the resynced state and go on; a test that counts on every event notices.
