@@ -57,8 +57,13 @@ RelayEngine::~RelayEngine() { Stop(); }
 void RelayEngine::RunTick() { RunPass(RelayPass::Tick); }
 void RelayEngine::RunInputPass() { RunPass(RelayPass::Input); }
 
-void RelayEngine::RunPass(RelayPass pass) {
+bool RelayEngine::RunPass(RelayPass pass) {
   const std::lock_guard<std::mutex> hold(outcomeLock_);
+  PassBody(pass);
+  return outcome_.NeedsWindow(windowFailing_);
+}
+
+void RelayEngine::PassBody(RelayPass pass) {
   EngineOutcome& out = outcome_;
   try {
     const PassReading reading(joystick.Service(), pass == RelayPass::Tick);
@@ -297,28 +302,16 @@ void RelayEngine::Loop() {
       UpdateWakeIds();
       UpdateGrab();
     }
-    bool passed = false;
+    bool news = false;
     if (woke & EngineWaiter::kInput) {
       // A frame of a stick nobody reads runs nothing, and closes the reading TakeInput opened.
-      if ((service.TakeInput() & wakeIds_) != 0) {
-        RunPass(RelayPass::Input);
-        passed = true;
-      } else {
+      if ((service.TakeInput() & wakeIds_) != 0)
+        news = RunPass(RelayPass::Input);
+      else
         service.EndTick();
-      }
     }
-    if (woke & EngineWaiter::kTick) {
-      RunPass(RelayPass::Tick);
-      passed = true;
-    }
-    if (passed && wake_) {
-      bool needed = false;
-      {
-        const std::lock_guard<std::mutex> hold(outcomeLock_);
-        needed = outcome_.NeedsWindow(windowFailing_);
-      }
-      if (needed) wake_();
-    }
+    if (woke & EngineWaiter::kTick) news = RunPass(RelayPass::Tick) || news;
+    if (news && wake_) wake_();
     UpdateTicks();
   }
   RunTasks(); // a caller still waiting gets its answer

@@ -144,7 +144,9 @@ public:
 private:
   void MemberOff(int row) override;
   void MemberOn(int row) override;
-  void RunPass(RelayPass pass);
+  // Whether the window has news it must act on (decided under the pass's own lock).
+  bool RunPass(RelayPass pass);
+  void PassBody(RelayPass pass);
   void StatusPhase();
   void LearningPhase(Arming& arming, EngineOutcome::Learned& learned);
   void StepPhase();
