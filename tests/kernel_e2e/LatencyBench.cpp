@@ -26,10 +26,8 @@ using namespace zorvan::kernel;
 
 namespace {
 
-constexpr int kRounds = 10;
-// 1000 moves per set-up in short rounds: where the threads of a new process happen to run moves
-// its latency by tens of µs in the emulated machine.
-constexpr int kMovesPerRound = 100;
+constexpr int kRounds = 5;
+constexpr int kMovesPerRound = 200; // 1000 moves per set-up
 constexpr int kSetups[] = {0, 1, 5, 20}; // 0: the floor; otherwise the relay's poll interval in ms
 
 std::string RelaySettings(int pollMs) {
