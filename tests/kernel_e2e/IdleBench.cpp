@@ -52,8 +52,22 @@ struct Cost {
   double cpuPercentMoving = 0; // of one processor, while moving
 };
 
+// In the emulated machine a program's start-up (its window's first frames, minimizing) goes on for
+// seconds after its device appears: waits until a second passes with at most two runs, for 20 s
+// at most, so that what is measured is the program at rest, not its start.
+void AwaitRest(pid_t pid) {
+  const auto until = std::chrono::steady_clock::now() + 20s;
+  SchedStat last = ReadSchedStat(pid);
+  while (std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(1s);
+    const SchedStat now = ReadSchedStat(pid);
+    if (now.runs - last.runs <= 2) return;
+    last = now;
+  }
+}
+
 Cost Measure(pid_t pid, UinputStick& stick) {
-  std::this_thread::sleep_for(1s); // start-up's own work is over
+  AwaitRest(pid);
   const SchedStat before = ReadSchedStat(pid);
   std::this_thread::sleep_for(kStill);
   const SchedStat still = ReadSchedStat(pid);
