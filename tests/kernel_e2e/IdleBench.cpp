@@ -5,6 +5,7 @@
 #include "ChildProcess.h"
 #include "EvdevReader.h"
 #include "FloorForwarder.h"
+#include "ProcessRest.h"
 #include "ProgramSettings.h"
 #include "UinputStick.h"
 
@@ -12,8 +13,6 @@
 #include <linux/input-event-codes.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -28,46 +27,13 @@ constexpr auto kStill = 10s;
 constexpr auto kMoving = 5s;
 constexpr auto kReportEvery = 2ms; // 500 reports a second
 
-// Summed over every thread of a process: processor time in ns and the times it was run.
-struct SchedStat {
-  uint64_t cpuNs = 0, runs = 0;
-};
-
-SchedStat ReadSchedStat(pid_t pid) {
-  SchedStat total;
-  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-  for (const auto& task : std::filesystem::directory_iterator(tasks)) {
-    std::ifstream in(task.path() / "schedstat");
-    uint64_t cpu = 0, wait = 0, runs = 0;
-    if (in >> cpu >> wait >> runs) {
-      total.cpuNs += cpu;
-      total.runs += runs;
-    }
-  }
-  return total;
-}
-
 struct Cost {
   double wakeupsPerSecond = 0; // while still
   double cpuPercentMoving = 0; // of one processor, while moving
 };
 
-// In the emulated machine a program's start-up (its window's first frames, minimizing) goes on for
-// seconds after its device appears: waits until a second passes with at most two runs, for 20 s
-// at most, so that what is measured is the program at rest, not its start.
-void AwaitRest(pid_t pid) {
-  const auto until = std::chrono::steady_clock::now() + 20s;
-  SchedStat last = ReadSchedStat(pid);
-  while (std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(1s);
-    const SchedStat now = ReadSchedStat(pid);
-    if (now.runs - last.runs <= 2) return;
-    last = now;
-  }
-}
-
 Cost Measure(pid_t pid, UinputStick& stick) {
-  AwaitRest(pid);
+  AwaitRest(pid, 2, 1.0); // at rest: woken at most twice a second
   const SchedStat before = ReadSchedStat(pid);
   std::this_thread::sleep_for(kStill);
   const SchedStat still = ReadSchedStat(pid);

@@ -9,12 +9,14 @@
 #include "EvdevReader.h"
 #include "FloorForwarder.h"
 #include "Latency.h"
+#include "ProcessRest.h"
 #include "ProgramSettings.h"
 #include "UinputStick.h"
 
 #include <benchmark/benchmark.h>
 #include <linux/input-event-codes.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -57,6 +59,9 @@ std::vector<int64_t> Round(int setup, int round) {
   EvdevReader output(*node);
   if (setup != 0) // the relay's first tick takes the stick's centre; time nothing before it
     output.ReadUntil(10s, [&](const InputFrame&) { return output.AbsValue(ABS_X) == 32768; });
+  // The window shown at a poll of 1 ms keeps a fifth of the emulated processor busy at work;
+  // measured from the end of the start-up, which takes more, as the floor is.
+  AwaitRest(setup == 0 ? forwarder->Pid() : program->Process().Pid(), UINT64_MAX, 0.3);
   MoveSeries series;
   series.sourceAxis = ABS_X;
   series.outputAxis = ABS_X;
