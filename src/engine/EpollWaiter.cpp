@@ -1,4 +1,5 @@
-// The engine's sleep on Linux: one epoll over a timerfd, an eventfd and the sticks' descriptor.
+// The engine's sleep on Linux: one epoll over a timerfd, an eventfd and the sticks' descriptor,
+// or, where that descriptor is the service's own epoll, that epoll with both joined to it.
 #include "EngineWaiter.h"
 
 #include "Exception.h"
@@ -31,27 +32,42 @@ uint64_t Drain(int fd) {
   return got == static_cast<ssize_t>(sizeof count) ? count : 0;
 }
 
+// This waiter's own descriptors carry this top byte in their epoll tags, so that a service's
+// epoll they are added to can tell them from its own.
+constexpr uint64_t kOwnTag = uint64_t{0xE0} << 56;
+
 class EpollWaiter final : public EngineWaiter {
 public:
   EpollWaiter() {
     epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
     timer_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     notify_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (epoll_ < 0 || timer_ < 0 || notify_ < 0 || !Add(timer_, kTick) || !Add(notify_, kCommand)) {
+    if (epoll_ < 0 || timer_ < 0 || notify_ < 0 || !Add(epoll_, timer_, kTick) || !Add(epoll_, notify_, kCommand)) {
       const std::string why = SystemFailure("The relay cannot wait for its sticks");
       Close();
       throw Exception(why);
     }
   }
-  ~EpollWaiter() override { Close(); }
+  ~EpollWaiter() override {
+    Unwatch();
+    Close();
+  }
   EpollWaiter(const EpollWaiter&) = delete;
   EpollWaiter& operator=(const EpollWaiter&) = delete;
 
   bool WatchInput(int descriptor) override {
-    if (input_ >= 0) ::epoll_ctl(epoll_, EPOLL_CTL_DEL, input_, nullptr);
-    input_ = -1;
+    Unwatch();
     if (descriptor < 0) return true;
-    if (!Add(descriptor, kInput)) return false;
+    // A service that waits in an epoll of its own is waited in directly: its sticks then wake
+    // this thread through one epoll rather than two, which an input frame's latency shows.
+    if (Add(descriptor, timer_, kTick)) {
+      if (Add(descriptor, notify_, kCommand)) {
+        shared_ = descriptor;
+        return true;
+      }
+      ::epoll_ctl(descriptor, EPOLL_CTL_DEL, timer_, nullptr);
+    }
+    if (!Add(epoll_, descriptor, kInput)) return false;
     input_ = descriptor;
     return true;
   }
@@ -67,14 +83,17 @@ public:
   }
 
   unsigned Wait() override {
-    epoll_event events[3];
+    epoll_event events[16];
+    const int in = shared_ >= 0 ? shared_ : epoll_;
     for (;;) {
-      const int n = ::epoll_wait(epoll_, events, 3, -1);
+      const int n = ::epoll_wait(in, events, 16, -1);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return kCommand; // cannot happen with valid descriptors; never spin silently
       unsigned woke = 0;
       for (int i = 0; i < n; ++i) {
-        const unsigned what = events[i].data.u32;
+        const uint64_t tag = events[i].data.u64;
+        // In the service's epoll, whatever is not this waiter's is the service's input.
+        const unsigned what = (tag & ~uint64_t{0xFF}) == kOwnTag ? static_cast<unsigned>(tag & 0xFF) : kInput;
         // A timer read empty was re-armed after it fired: no tick is due.
         if (what == kTick && Drain(timer_) == 0) continue;
         if (what == kCommand) Drain(notify_);
@@ -91,11 +110,19 @@ public:
   }
 
 private:
-  bool Add(int fd, unsigned what) {
+  static bool Add(int epoll, int fd, unsigned what) {
     epoll_event event{};
     event.events = EPOLLIN;
-    event.data.u32 = what;
-    return ::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event) == 0;
+    event.data.u64 = kOwnTag | what;
+    return ::epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &event) == 0;
+  }
+  void Unwatch() {
+    if (input_ >= 0) ::epoll_ctl(epoll_, EPOLL_CTL_DEL, input_, nullptr);
+    if (shared_ >= 0) {
+      ::epoll_ctl(shared_, EPOLL_CTL_DEL, timer_, nullptr);
+      ::epoll_ctl(shared_, EPOLL_CTL_DEL, notify_, nullptr);
+    }
+    input_ = shared_ = -1;
   }
   void Close() {
     for (int fd : {notify_, timer_, epoll_})
@@ -104,7 +131,8 @@ private:
   }
 
   int epoll_ = -1, timer_ = -1, notify_ = -1;
-  int input_ = -1; // owned by the joystick service
+  int input_ = -1;  // the service's descriptor, nested in epoll_; owned by the service
+  int shared_ = -1; // or the service's own epoll, which this waiter's descriptors joined
 };
 
 } // namespace

@@ -563,7 +563,7 @@ void EvdevJoystickService::Pump(bool includeOwn) {
       case kMonitorKind: ReadMonitor(); break;
       case kInotifyKind: ReadInotify(); break;
       case kTimerKind: ReadTimer(); break;
-      default: break;
+      default: break; // the relay's own, where it waits in this epoll
       }
     }
     if (n < 32) break;

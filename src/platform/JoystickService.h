@@ -95,7 +95,9 @@ public:
   virtual void EndTick() {}
 
   // ---- Waiting for input. A descriptor that turns readable when a device has input or a device
-  // was plugged or unplugged; -1 when the service can only be polled.
+  // was plugged or unplugged; -1 when the service can only be polled. Where it is an epoll
+  // instance, the relay may add descriptors of its own to it and wait in it directly; their
+  // tags (data.u64) have the top byte 0xE0, and the service passes over events it does not know.
   virtual int InputDescriptor() { return -1; }
   // Reads what is pending without blocking. Returns the ids (bit i for id i) that completed at
   // least one frame (up to its SYN_REPORT) or came or went since the last call; queries answer

@@ -12,6 +12,7 @@
 #include <thread>
 
 #if !defined(_WIN32)
+#include <sys/epoll.h>
 #include <unistd.h>
 #endif
 
@@ -229,17 +230,24 @@ TEST_F(Engine, AGrabThatFailsIsHandedToTheWindowOnceAndNotRetried) {
 }
 
 #if !defined(_WIN32)
-// A service that can be waited on: a pipe turns readable when the test reports a frame.
+// A service that can be waited on: a pipe turns readable when the test reports a frame. It
+// offers the pipe itself, or an epoll of its own over the pipe, which the engine's waiter joins.
 class WaitableService : public FakeJoystickService {
 public:
-  explicit WaitableService(size_t count) : FakeJoystickService(count) {
+  WaitableService(size_t count, bool ownEpoll) : FakeJoystickService(count) {
     if (::pipe(pipe_) != 0) pipe_[0] = pipe_[1] = -1;
+    if (!ownEpoll) return;
+    epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.u64 = uint64_t{1} << 56; // a tag of the service's own
+    if (epoll_ >= 0) ::epoll_ctl(epoll_, EPOLL_CTL_ADD, pipe_[0], &event);
   }
   ~WaitableService() override {
-    for (int fd : pipe_)
+    for (int fd : {pipe_[0], pipe_[1], epoll_})
       if (fd >= 0) ::close(fd);
   }
-  int InputDescriptor() override { return pipe_[0]; }
+  int InputDescriptor() override { return epoll_ >= 0 ? epoll_ : pipe_[0]; }
   uint32_t TakeInput() override {
     char sink[64];
     while (::read(pipe_[0], sink, sizeof sink) == static_cast<ssize_t>(sizeof sink)) {
@@ -258,9 +266,10 @@ public:
 
 private:
   int pipe_[2] = {-1, -1};
+  int epoll_ = -1;
 };
 
-class WaitingEngine : public Engine {
+class WaitingEngine : public Engine, public ::testing::WithParamInterface<bool> {
 protected:
   void SetUp() override {
     Engine::SetUp();
@@ -287,12 +296,12 @@ protected:
   int Passes() { return engine2.Call([this] { return waitable.buttonQueries; }); }
   size_t Sent() { return engine2.Call([this] { return channel2.Sends().size(); }); }
 
-  WaitableService waitable{4};
+  WaitableService waitable{4, GetParam()};
   RecordingChannel channel2;
   RelayEngine engine2{waitable, channel2};
 };
 
-TEST_F(WaitingEngine, AFrameOfAReadStickRunsOnePassAndStillSticksRunNone) {
+TEST_P(WaitingEngine, AFrameOfAReadStickRunsOnePassAndStillSticksRunNone) {
   engine2.Start();
   std::this_thread::sleep_for(60ms);
   EXPECT_EQ(Ticks(), 0) << "nothing timed to do: the engine sleeps";
@@ -318,7 +327,7 @@ TEST_F(WaitingEngine, AFrameOfAReadStickRunsOnePassAndStillSticksRunNone) {
   EXPECT_EQ(engine2.Call([this] { return waitable.ticksEnded; }), 3) << "each take's reading is closed";
 }
 
-TEST_F(WaitingEngine, AnIndicationTicksUntilItEndsThenTheEngineSleepsAgain) {
+TEST_P(WaitingEngine, AnIndicationTicksUntilItEndsThenTheEngineSleepsAgain) {
   engine2.Start();
   engine2.Call([this] { waitable.joys[0].pos.buttons = 1u << 2; });
   waitable.Frame(1u << 0);
@@ -338,7 +347,7 @@ TEST_F(WaitingEngine, AnIndicationTicksUntilItEndsThenTheEngineSleepsAgain) {
   EXPECT_EQ(o.rows[2], EngineOutcome::Notice::On);
 }
 
-TEST_F(WaitingEngine, LearningAndTheShownStatusTickAndWakeTheWindow) {
+TEST_P(WaitingEngine, LearningAndTheShownStatusTickAndWakeTheWindow) {
   std::atomic<int> wakes{0};
   engine2.Start([&] { ++wakes; });
   engine2.Call([this] {
@@ -360,6 +369,11 @@ TEST_F(WaitingEngine, LearningAndTheShownStatusTickAndWakeTheWindow) {
   std::this_thread::sleep_for(60ms);
   EXPECT_GT(Ticks(), before) << "a shown status is read at the poll interval";
 }
+
+INSTANTIATE_TEST_SUITE_P(Descriptor, WaitingEngine, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                           return param.param ? "TheServicesOwnEpoll" : "APlainDescriptor";
+                         });
 #endif
 
 } // namespace
