@@ -45,12 +45,6 @@ protected:
     if (program_ && HasFailure()) std::printf("program log:\n%s\n", program_->Process().Log().c_str());
   }
 
-  static std::string Describe(const std::vector<InputFrame>& frames) {
-    std::string s;
-    for (const auto& f : frames) s += f.Describe() + "\n";
-    return s;
-  }
-
   std::optional<UinputStick> stick_;
   std::optional<ProgramRun> program_;
   std::optional<EvdevReader> virtual_;

@@ -97,12 +97,6 @@ protected:
     return values;
   }
 
-  static std::string Describe(const std::vector<InputFrame>& frames) {
-    std::string s;
-    for (const auto& f : frames) s += f.Describe() + "\n";
-    return s;
-  }
-
   std::optional<UinputStick> stick_;
   std::optional<ProgramRun> program_;
   std::optional<EvdevReader> virtual_;

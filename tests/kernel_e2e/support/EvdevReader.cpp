@@ -37,6 +37,12 @@ std::optional<int32_t> InputFrame::Abs(uint16_t code) const {
   return v;
 }
 
+std::string Describe(const std::vector<InputFrame>& frames) {
+  std::string s;
+  for (const auto& f : frames) s += f.Describe() + "\n";
+  return s;
+}
+
 std::optional<int32_t> InputFrame::Key(uint16_t code) const {
   std::optional<int32_t> v;
   for (const auto& e : events)

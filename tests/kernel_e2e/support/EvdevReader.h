@@ -29,6 +29,9 @@ struct InputFrame {
   std::string Describe() const;
 };
 
+// One line per frame, for messages.
+std::string Describe(const std::vector<InputFrame>& frames);
+
 // Scans /dev/input/event* for a device of that name and vendor until it appears.
 std::optional<std::string> FindInputDevice(const std::string& name, uint16_t vendor,
                                            std::chrono::milliseconds timeout);
