@@ -18,6 +18,7 @@ cmake --build "$build" -j "${JOBS:-2}"
 export WINEPREFIX=$PWD/$build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$WINEPREFIX"
 wine=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64) # Debian keeps wine64 off PATH
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 "$wine" wineboot --init >/dev/null 2>&1 || true
 
 failed=0 total=0
@@ -25,7 +26,10 @@ while IFS= read -r exe; do
   echo "== $(basename "$exe") (wine)"
   log=$(mktemp)
   rc=0
-  # On a virtual X server: the window's tests make real windows.
+  # On a virtual X server: the window's tests make real windows. Wine keeps its desktop for
+  # as long as its server lives; a desktop made by the last program, or by wineboot without a
+  # display, would refuse this program every window, so each program starts a server of its own.
+  "$wineserver" -w
   (cd "$(dirname "$exe")" && xvfb-run -a "$wine" "$(basename "$exe")") >"$log" 2>&1 || rc=$?
   # The summary lines, any failure, and what the Windows backends report about this system.
   grep -E '^\[  (FAILED|SKIPPED) |^\[==========\] [0-9]+ tests? from .* ran|^\[  PASSED  \]|^(joystick service|id |executable )' "$log" || true

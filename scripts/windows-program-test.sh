@@ -15,6 +15,7 @@ if [ ! -f "$exe" ] || [ ! -f "$fake/vJoyInterface.dll" ]; then
 fi
 export WINEPREFIX="$root/$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wine=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 key='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\{8E31F76F-74C3-47F1-9550-E041EEDC5FBB}_is1'
 work=$(mktemp -d)
 cleanup() {
@@ -39,7 +40,9 @@ cp "$work/example.ini" "$work/zorvan.ini"
 failures=0
 check() { if eval "$2"; then echo "ok: $1"; else echo "FAILED: $1"; failures=$((failures + 1)); fi; }
 
-export WINE="$wine" WORK="$work" ROOT="$root" ZORVAN_FAKE_VJOY_LOG="$work/vjoy.log"
+# The registry's server, whose desktop has no display, ends before the program's starts.
+"$wineserver" -w
+export WINE="$wine" WINESERVER="$wineserver" WORK="$work" ROOT="$root" ZORVAN_FAKE_VJOY_LOG="$work/vjoy.log"
 xvfb-run -a -s "-screen 0 1024x900x24" bash -c '
   set -euo pipefail
   "$WINE" "$WORK/zorvan.exe" & pid=$!
@@ -60,11 +63,12 @@ check "the program ended with status 0 when its window closed" '[ "$(cat "$work/
 
 # A file that cannot be read: its box, titled after the program.
 printf '[Main]\n[Mapping 0]\n0=Joy01,AxsXY,Joy02,Axs00,False,True\n' > "$work/zorvan.ini"
+"$wineserver" -w
 xvfb-run -a -s "-screen 0 1024x900x24" bash -c '
   "$WINE" "$WORK/zorvan.exe" & pid=$!
   rc=0; "$ROOT/scripts/xwindow.py" wait zorvan 60 || rc=$?
   "$ROOT/scripts/xwindow.py" shot zorvan "$WORK/box.png" || rc=1
-  kill $pid 2>/dev/null; "$WINE"server -k 2>/dev/null || true
+  kill $pid 2>/dev/null; "$WINESERVER" -k 2>/dev/null || true
   echo "$rc" > "$WORK/box"
 ' || true
 check "a load error shows its box" '[ "$(cat "$work/box")" = 0 ] && [ -s "$work/box.png" ]'

@@ -31,16 +31,30 @@ if [ "${1:-}" != --guest ]; then
   # A prefix of its own, made here where wineboot takes seconds rather than minutes, and kept
   # in the build folder for the next run.
   prefix=$root/$build/wine-vm
-  if [ ! -f "$prefix/system.reg" ]; then
+  make_prefix() {
+    rm -rf "$prefix"
     mkdir -p "$prefix"
     WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
       /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
     WINEPREFIX=$prefix /usr/lib/wine/wineserver -w
-  fi
+  }
+  [ -f "$prefix/system.reg" ] || make_prefix
   start=$(date +%s)
-  rc=0
-  bash "$vm" --timeout "${ZORVAN_RELAY_TIMEOUT:-480}" --dir "$root" -- \
-    bash scripts/windows-relay-test.sh --guest "$build" "$linux" || rc=$?
+  # 75 from the machine: wine's desktop came up without its shell there, a race that the
+  # emulated processors lose now and then; a new machine on a new prefix runs it again.
+  for run in 1 2 3; do
+    rc=0
+    bash "$vm" --timeout "${ZORVAN_RELAY_TIMEOUT:-600}" --dir "$root" -- \
+      bash scripts/windows-relay-test.sh --guest "$build" "$linux" || rc=$?
+    [ "$rc" -eq 75 ] || break
+    if [ "$run" -eq 3 ]; then
+      echo "FAILED: wine's desktop shell did not come up in three machines"
+      rc=1
+      break
+    fi
+    echo "windows-relay-test: the machine starts again on a new prefix (run $((run + 1)))"
+    make_prefix
+  done
   echo "windows-relay-test: $(( $(date +%s) - start )) s in all (the machine included)"
   exit "$rc"
 fi
@@ -111,22 +125,6 @@ for _ in $(seq 600); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "FAILED: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 export DISPLAY=:$(cat "$work/display")
 
-# The server and wine's own processes (services, the device drivers and with them the joystick
-# bus) start once and stay for every program below; the first program pays for that.
-"$server" -p
-key='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\{8E31F76F-74C3-47F1-9550-E041EEDC5FBB}_is1'
-fake=$stage/vjoy
-"$wine" reg add "$key" /v DllX64Location /t REG_SZ /d "Z:${fake//\//\\}" /f >"$work/reg.log" 2>&1
-say "wine is up"
-
-# The stick's X values, each far from the others and from the centre, and its buttons.
-values=(0 16384 49151 65535)
-
-# 2. The multimedia service alone: what wine reports for each move.
-probe_log=$work/probe.log
-"$wine" "$stage/winmm_probe.exe" 900 >"$probe_log" 2>"$work/probe.err" &
-probe=$!
-pids+=("$probe")
 # Waits until FILE has more than N lines matching PATTERN; prints the last such line.
 wait_line() {
   local file=$1 pattern=$2 count=$3 seconds=$4 end=$(( $(date +%s) + $4 ))
@@ -139,6 +137,37 @@ wait_line() {
   done
   return 1
 }
+
+# The server and wine's own processes (services, the device drivers and with them the joystick
+# bus) start once and stay for every program below; the first program pays for that.
+key='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\{8E31F76F-74C3-47F1-9550-E041EEDC5FBB}_is1'
+fake=$stage/vjoy
+probe_log=$work/probe.log
+# The probe's window is wine's first, which starts the desktop's shell. A shell slower than
+# wine's deadline for it leaves this server with a desktop on which no program gets a window:
+# the run ends with 75, and the host starts the machine again.
+"$server" -p
+"$wine" reg add "$key" /v DllX64Location /t REG_SZ /d "Z:${fake//\//\\}" /f >"$work/reg.log" 2>&1
+"$wine" "$stage/winmm_probe.exe" 900 >"$probe_log" 2>"$work/probe.err" &
+probe=$!
+pids+=("$probe")
+no_shell() {
+  echo "windows-relay-test: $1 found no desktop shell (wine's start-up race); its errors:"
+  tail -n 30 "$2"
+  exit 75
+}
+if ! wait_line "$probe_log" '^window ' 0 180 >/dev/null; then
+  echo "FAILED: the probe of the multimedia service did not start; its errors:"
+  tail -n 30 "$work/probe.err"
+  exit 1
+fi
+grep -q '^window ok' "$probe_log" || no_shell "the probe" "$work/probe.err"
+say "wine is up"
+
+# The stick's X values, each far from the others and from the centre, and its buttons.
+values=(0 16384 49151 65535)
+
+# 2. The multimedia service alone: what wine reports for each move.
 declare -A winmm_x
 if ! wait_line "$probe_log" '^pos 0 ' 0 120 >/dev/null; then
   echo "FAILED: the multimedia service shows no joystick 0; what it shows:"
@@ -203,23 +232,15 @@ vlog=$work/vjoy.log
 positions() { tr -d '\r' <"$vlog" | grep '^Position 1 ' || true; }
 updates() { positions | wc -l; }
 : >"$vlog"
-start_program() {
-  (cd "$stage" && ZORVAN_FAKE_VJOY_LOG=$vlog exec "$wine" zorvan.exe) >"$work/zorvan.out" 2>&1 &
-  program=$!
-  pids+=("$program")
-}
-# The probe's window stays open until the program relays: the desktop's shell lives while a
-# window does, and one started afresh under load can miss wine's deadline for the first window.
-start_program
-for attempt in 2 3; do
-  while ! wait_line "$vlog" '^Position 1 ' 0 5 >/dev/null && kill -0 "$program" 2>/dev/null &&
-        [ $(( $(date +%s) - t0 )) -lt 400 ]; do :; done
-  kill -0 "$program" 2>/dev/null && break
-  grep -q "explorer process failed to start" "$work/zorvan.out" || break
-  say "the program found no desktop shell (wine's start-up race); start $attempt"
-  cp "$work/zorvan.out" "$work/zorvan-$attempt.out"
-  start_program
-done
+# The probe runs on until the program relays, so that wine's session and its shell stay up.
+(cd "$stage" && ZORVAN_FAKE_VJOY_LOG=$vlog exec "$wine" zorvan.exe) >"$work/zorvan.out" 2>&1 &
+program=$!
+pids+=("$program")
+while ! wait_line "$vlog" '^Position 1 ' 0 5 >/dev/null && kill -0 "$program" 2>/dev/null &&
+      [ $(( $(date +%s) - t0 )) -lt 400 ]; do :; done
+if ! kill -0 "$program" 2>/dev/null && grep -q "explorer process failed to start" "$work/zorvan.out"; then
+  no_shell "the program" "$work/zorvan.out"
+fi
 if ! wait_line "$vlog" '^Position 1 ' 0 150 >/dev/null; then
   echo "FAILED: the program sent nothing to vJoy device 1; its log:"
   cat "$vlog"

@@ -14,6 +14,8 @@ sed 's/^Active=1$/Active=0/' "$root/scripts/demo-settings.ini" > "$work/zorvan.i
 export WINEPREFIX="$root/$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WORK="$work" ROOT="$root"
 wine=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
 export WINE="$wine"
+# A server left by an earlier wine command keeps a desktop that may have no display.
+"$(command -v wineserver || echo /usr/lib/wine/wineserver)" -w
 xvfb-run -a -s "-screen 0 1024x900x24" bash -c '
   set -euo pipefail
   "$WINE" "$WORK/zorvan.exe" & pid=$!

@@ -2,7 +2,9 @@
 // What the relay engine's thread sleeps on: the poll tick, the sticks' input and the window's
 // commands. One backend per system, picked in CreateEngineWaiter.
 #include <chrono>
+#include <cstdint>
 #include <memory>
+#include <span>
 
 namespace zorvan {
 
@@ -22,6 +24,10 @@ public:
   virtual unsigned Wait() = 0;
   // From any thread.
   virtual void Notify() = 0;
+  // Where the waiter waits in the input descriptor's own epoll: the tags of that descriptor's
+  // events the last Wait took, for the service to read without asking its epoll again.
+  // Empty otherwise.
+  virtual std::span<const uint64_t> ReadyInput() const { return {}; }
 };
 
 // Throws Exception when the system gives none of what it needs.

@@ -9,6 +9,7 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -83,10 +84,11 @@ public:
   }
 
   unsigned Wait() override {
-    epoll_event events[16];
+    epoll_event events[kMaxEvents];
     const int in = shared_ >= 0 ? shared_ : epoll_;
     for (;;) {
-      const int n = ::epoll_wait(in, events, 16, -1);
+      readyCount_ = 0;
+      const int n = ::epoll_wait(in, events, kMaxEvents, -1);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return kCommand; // cannot happen with valid descriptors; never spin silently
       unsigned woke = 0;
@@ -94,6 +96,7 @@ public:
         const uint64_t tag = events[i].data.u64;
         // In the service's epoll, whatever is not this waiter's is the service's input.
         const unsigned what = (tag & ~uint64_t{0xFF}) == kOwnTag ? static_cast<unsigned>(tag & 0xFF) : kInput;
+        if (what == kInput && shared_ >= 0) ready_[readyCount_++] = tag;
         // A timer read empty was re-armed after it fired: no tick is due.
         if (what == kTick && Drain(timer_) == 0) continue;
         if (what == kCommand) Drain(notify_);
@@ -102,6 +105,8 @@ public:
       if (woke != 0) return woke;
     }
   }
+
+  std::span<const uint64_t> ReadyInput() const override { return {ready_.data(), readyCount_}; }
 
   void Notify() override {
     const uint64_t one = 1;
@@ -130,9 +135,12 @@ private:
     notify_ = timer_ = epoll_ = -1;
   }
 
+  static constexpr int kMaxEvents = 16;
   int epoll_ = -1, timer_ = -1, notify_ = -1;
   int input_ = -1;  // the service's descriptor, nested in epoll_; owned by the service
   int shared_ = -1; // or the service's own epoll, which this waiter's descriptors joined
+  std::array<uint64_t, kMaxEvents> ready_{}; // the service's events of the last Wait
+  size_t readyCount_ = 0;
 };
 
 } // namespace

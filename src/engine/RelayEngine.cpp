@@ -54,23 +54,28 @@ RelayEngine::~RelayEngine() { Stop(); }
 
 // ---- Passes
 
-void RelayEngine::RunTick() { RunPass(RelayPass::Tick); }
-void RelayEngine::RunInputPass() { RunPass(RelayPass::Input); }
+void RelayEngine::RunTick() { RunPass(RelayPass::Tick, true); }
+void RelayEngine::RunInputPass() { RunPass(RelayPass::Input, false); }
 
-bool RelayEngine::RunPass(RelayPass pass) {
+bool RelayEngine::RunPass(RelayPass pass, bool drain) {
   const std::lock_guard<std::mutex> hold(outcomeLock_);
-  PassBody(pass);
+  PassBody(pass, drain);
   return outcome_.NeedsWindow(windowFailing_);
 }
 
-void RelayEngine::PassBody(RelayPass pass) {
+void RelayEngine::PassBody(RelayPass pass, bool drain) {
   EngineOutcome& out = outcome_;
   try {
-    const PassReading reading(joystick.Service(), pass == RelayPass::Tick);
+    const PassReading reading(joystick.Service(), drain);
     if (pass == RelayPass::Tick) {
       StatusPhase();
       LearningPhase(axisLearning, out.axisLearned);
       LearningPhase(buttonLearning, out.buttonLearned);
+    }
+    if (relayOn && store && stepsUnanswered_ != 0) {
+      // The failure state stays as the last relayed pass left it.
+      StepPhase();
+      return;
     }
     if (relayOn && store) {
       const uint32_t away =
@@ -172,8 +177,17 @@ void RelayEngine::StepPhase() {
   if (stepButton < 0 || stepButton > 31) return;
   const uint32_t now = ReadStepButtons();
   const uint32_t bit = uint32_t{1} << static_cast<uint32_t>(stepButton);
-  if ((now & bit) != 0 && (stepPrevious & bit) == 0) ++outcome_.stepPresses;
+  if ((now & bit) != 0 && (stepPrevious & bit) == 0) {
+    ++outcome_.stepPresses;
+    ++stepsUnanswered_;
+  }
   stepPrevious = now;
+}
+
+void RelayEngine::AnswerStepPresses(uint32_t presses) noexcept {
+  if (stepsUnanswered_ == 0) return;
+  stepsUnanswered_ = presses < stepsUnanswered_ ? stepsUnanswered_ - presses : 0;
+  resume_ = stepsUnanswered_ == 0;
 }
 
 int32_t RelayEngine::AwayJoystick() {
@@ -303,14 +317,21 @@ void RelayEngine::Loop() {
       UpdateGrab();
     }
     bool news = false;
+    if (resume_) {
+      // No frame brought this pass: it reads the sticks itself.
+      resume_ = false;
+      news = RunPass(RelayPass::Input, true);
+    }
     if (woke & EngineWaiter::kInput) {
       // A frame of a stick nobody reads runs nothing, and closes the reading TakeInput opened.
-      if ((service.TakeInput() & wakeIds_) != 0)
-        news = RunPass(RelayPass::Input);
+      const std::span<const uint64_t> ready = waiter_->ReadyInput();
+      const uint32_t ids = ready.empty() ? service.TakeInput() : service.TakeReadyInput(ready);
+      if ((ids & wakeIds_) != 0)
+        news = RunPass(RelayPass::Input, false);
       else
         service.EndTick();
     }
-    if (woke & EngineWaiter::kTick) news = RunPass(RelayPass::Tick) || news;
+    if (woke & EngineWaiter::kTick) news = RunPass(RelayPass::Tick, true) || news;
     if (news && wake_) wake_();
     UpdateTicks();
   }

@@ -104,6 +104,12 @@ public:
   int32_t stepJoystick = -1, stepButton = -1;
   uint32_t stepPrevious = 0;
 
+  // The window has switched the profile for `presses` step presses (or let them be). Until it
+  // has answered every press the passes hold the output, so that no move after a press goes
+  // through the profile it leaves; the last answer runs a pass for what moved meanwhile.
+  void AnswerStepPresses(uint32_t presses) noexcept;
+  bool StepsUnanswered() const noexcept { return stepsUnanswered_ != 0; }
+
   // A new arming number for a learning press.
   uint32_t NextArming() noexcept { return ++armings_ == 0 ? ++armings_ : armings_; }
   // The buttons of the step button's joystick now, or 0 when it cannot be read.
@@ -145,8 +151,9 @@ private:
   void MemberOff(int row) override;
   void MemberOn(int row) override;
   // Whether the window has news it must act on (decided under the pass's own lock).
-  bool RunPass(RelayPass pass);
-  void PassBody(RelayPass pass);
+  // drain: the pass opens a reading of its own (a tick), rather than the one a take opened.
+  bool RunPass(RelayPass pass, bool drain);
+  void PassBody(RelayPass pass, bool drain);
   void StatusPhase();
   void LearningPhase(Arming& arming, EngineOutcome::Learned& learned);
   void StepPhase();
@@ -162,6 +169,8 @@ private:
   uint32_t armings_ = 0;
   uint32_t wakeIds_ = 0;
   uint32_t grabbed_ = 0;
+  uint32_t stepsUnanswered_ = 0;
+  bool resume_ = false; // a pass is due after the window's last answer
   bool windowFailing_ = false; // the failure state the window last took; guarded by outcomeLock_
 
   std::mutex outcomeLock_;

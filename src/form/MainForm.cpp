@@ -5,6 +5,7 @@
 #include "FileSystem.h"
 #include "FormTexts.h"
 #include "JoystickTable.h"
+#include "ThreadPrecedence.h"
 
 #include <algorithm>
 #include <array>
@@ -138,6 +139,7 @@ void MainForm::StartEngine(std::function<void()> wake) {
     // One call until the face's next tick: the engine may pass far more often.
     if (wake && !wakeCalled_.exchange(true)) wake();
   });
+  YieldThreadToRelay();
   // Without a joystick the ticks never ran: there is nothing to show or relay.
   if (joystickCount_ > 0) RunTicks();
 }
@@ -402,6 +404,19 @@ void MainForm::Tick() {
 void MainForm::TakeOutcome() {
   engine.TakeOutcome(outcome_);
   const EngineOutcome& o = outcome_;
+  // The relay holds its output from a step press until the window has switched for it: the
+  // answer goes back whatever happens below, or the relay would hold for good.
+  struct StepAnswer {
+    RelayEngine& engine;
+    uint32_t presses;
+    ~StepAnswer() {
+      if (presses == 0) return;
+      try {
+        engine.Call([this] { engine.AnswerStepPresses(presses); });
+      } catch (...) {
+      }
+    }
+  } answer{engine, o.stepPresses};
   if (o.statusRead) ShowStatus(o);
   TakeAxisLearned(o.axisLearned);
   TakeButtonLearned(o.buttonLearned);

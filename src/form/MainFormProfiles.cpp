@@ -41,17 +41,18 @@ void MainForm::SwitchProfile(int32_t to) {
   const int32_t target = rows_.targetJoy; // one virtual joystick for all
   rows_ = coming.rows;
   rows_.targetJoy = target;
-  ShowRows();
   TzrvMapping kept;
   kept.Buttons() = coming.buttons;
   const VirtualJoyOptions options = buttonRows_.device;
   zorvan::StoreIntoButtonRows(kept, buttonRows_);
   buttonRows_.device = options;
-  view_.ShowButtonRows(buttonRows_);
-  // As after an edit: every axis whose source changes waits for pickup.
+  // As after an edit: every axis whose source changes waits for pickup. The relay takes the
+  // profile over before the window shows it: on a slow machine showing the rows takes long.
   RebuildLiveStore();
   engine.Call([this] { TakeUpShownMembers(*store, rows_, output, relayOn, heldSlots_); });
   UseStepButton();
+  ShowRows();
+  view_.ShowButtonRows(buttonRows_);
   ShowProfiles();
   UpdateUnsavedMark();
 }

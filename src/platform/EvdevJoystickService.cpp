@@ -17,6 +17,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/timerfd.h>
@@ -40,7 +41,7 @@ constexpr size_t kServiceButtons = 32;
 constexpr int kRetryLimit = 20;       // a node whose permissions do not come is left alone after ~5 s
 
 // What an epoll entry stands for: the kind in the top byte, a device's key below.
-enum Kind : uint64_t { kDeviceKind = 1, kMonitorKind = 2, kInotifyKind = 3, kTimerKind = 4 };
+enum Kind : uint64_t { kDeviceKind = 1, kMonitorKind = 2, kInotifyKind = 3, kTimerKind = 4, kWakeKind = 5 };
 constexpr uint64_t Tag(Kind kind, int64_t key = 0) {
   return (uint64_t{kind} << 56) | (static_cast<uint64_t>(key) & ((uint64_t{1} << 56) - 1));
 }
@@ -91,6 +92,7 @@ struct EvdevJoystickService::Device {
   int demo = -1;       // a synthetic stick: its index
   bool grabbed = false;
   bool syncing = false; // reading libevdev's catch-up after SYN_DROPPED
+  bool unfinished = false; // read to its first frame only; libevdev may hold more
   JoyIdentity identity;
   JoyCaps caps;
   evdev::Layout layout;
@@ -148,6 +150,7 @@ EvdevJoystickService::~EvdevJoystickService() {
   if (monitor_ != nullptr) udev_monitor_unref(monitor_);
   if (udev_ != nullptr) udev_unref(udev_);
   if (inotify_ >= 0) ::close(inotify_);
+  if (wake_ >= 0) ::close(wake_);
   if (timer_ >= 0) ::close(timer_);
   if (epoll_ >= 0) ::close(epoll_);
 }
@@ -172,6 +175,14 @@ bool EvdevJoystickService::Setup(bool demoJoysticks) {
     return false;
   }
   if (!watch(timer_, Tag(kTimerKind), "timerfd")) return false;
+  wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (wake_ < 0) {
+    failure_ = "eventfd: " + ErrorText(errno);
+    return false;
+  }
+  if (!watch(wake_, Tag(kWakeKind), "eventfd")) return false;
+  unfinished_.reserve(kSlotCount);
+  finishing_.reserve(kSlotCount);
 
   // Without udev (no /sys, say) the service still enumerates /dev/input itself.
   udev_ = udev_new();
@@ -432,12 +443,15 @@ void EvdevJoystickService::Close(JoySeating::Handle key) {
   devices_.erase(found);
 }
 
-void EvdevJoystickService::ReadDevice(Device& d) {
+void EvdevJoystickService::ReadDevice(Device& d, bool oneFrame) {
   bool frame = false;
   bool gone = false;
   for (;;) {
     input_event ev{};
-    const int rc = libevdev_next_event(d.evdev, d.syncing ? LIBEVDEV_READ_FLAG_SYNC : LIBEVDEV_READ_FLAG_NORMAL, &ev);
+    // The descriptor does not block; the blocking flag only keeps libevdev from reading again
+    // while its queue still holds events, which saves a read on every frame.
+    const int rc = libevdev_next_event(
+        d.evdev, d.syncing ? LIBEVDEV_READ_FLAG_SYNC : LIBEVDEV_READ_FLAG_NORMAL | LIBEVDEV_READ_FLAG_BLOCKING, &ev);
     if (rc == LIBEVDEV_READ_STATUS_SYNC && !d.syncing) {
       // SYN_DROPPED: the frame under way is lost; libevdev now replays the device's state.
       d.syncing = true;
@@ -448,6 +462,11 @@ void EvdevJoystickService::ReadDevice(Device& d) {
       if (ev.type == EV_SYN && ev.code == SYN_REPORT) {
         d.Commit();
         frame = true;
+        if (oneFrame && !d.syncing) {
+          if (!d.unfinished) unfinished_.push_back(d.key);
+          d.unfinished = true;
+          break;
+        }
       } else if (ev.type == EV_ABS || ev.type == EV_KEY) {
         d.pending.push_back(ev);
       }
@@ -544,28 +563,62 @@ void EvdevJoystickService::MoveDemos() {
   }
 }
 
+void EvdevJoystickService::Dispatch(std::span<const uint64_t> tags, bool oneFrame) {
+  for (const uint64_t tag : tags) {
+    switch (tag >> 56) {
+    case kDeviceKind: {
+      const auto key = static_cast<JoySeating::Handle>(tag & ((uint64_t{1} << 56) - 1));
+      // Closed earlier in this round: its entry is stale.
+      if (const auto found = devices_.find(key); found != devices_.end()) ReadDevice(*found->second, oneFrame);
+      break;
+    }
+    case kMonitorKind: ReadMonitor(); break;
+    case kInotifyKind: ReadInotify(); break;
+    case kTimerKind: ReadTimer(); break;
+    case kWakeKind: {
+      uint64_t count = 0;
+      [[maybe_unused]] const ssize_t n = ::read(wake_, &count, sizeof count);
+      break;
+    }
+    default: break; // the relay's own, where it waits in this epoll
+    }
+  }
+}
+
+void EvdevJoystickService::AfterReading() {
+  if (seating_.TakeSlotFreed()) {
+    declinedNodes_.clear();
+    rescan_ = true;
+  }
+  if (rescan_) {
+    rescan_ = false;
+    Scan();
+  }
+}
+
+void EvdevJoystickService::FinishFrames() {
+  // Reading may close a device, and stops at no frame here: the list is walked as it was.
+  finishing_.swap(unfinished_);
+  for (const JoySeating::Handle key : finishing_) {
+    const auto found = devices_.find(key);
+    if (found == devices_.end()) continue;
+    found->second->unfinished = false;
+    ReadDevice(*found->second);
+  }
+  finishing_.clear();
+}
+
 void EvdevJoystickService::Pump(bool includeOwn) {
   if (!initialised_) return;
+  FinishFrames();
   epoll_event events[32];
+  uint64_t tags[32];
   for (;;) {
     const int n = epoll_wait(epoll_, events, 32, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    for (int i = 0; i < n; ++i) {
-      const uint64_t tag = events[i].data.u64;
-      switch (tag >> 56) {
-      case kDeviceKind: {
-        const auto key = static_cast<JoySeating::Handle>(tag & ((uint64_t{1} << 56) - 1));
-        // Closed earlier in this round: its entry is stale.
-        if (const auto found = devices_.find(key); found != devices_.end()) ReadDevice(*found->second);
-        break;
-      }
-      case kMonitorKind: ReadMonitor(); break;
-      case kInotifyKind: ReadInotify(); break;
-      case kTimerKind: ReadTimer(); break;
-      default: break; // the relay's own, where it waits in this epoll
-      }
-    }
+    for (int i = 0; i < n; ++i) tags[i] = events[i].data.u64;
+    Dispatch({tags, static_cast<size_t>(n)}, false);
     if (n < 32) break;
   }
   if (includeOwn) {
@@ -577,14 +630,7 @@ void EvdevJoystickService::Pump(bool includeOwn) {
     for (const JoySeating::Handle key : own)
       if (const auto found = devices_.find(key); found != devices_.end()) ReadDevice(*found->second);
   }
-  if (seating_.TakeSlotFreed()) {
-    declinedNodes_.clear();
-    rescan_ = true;
-  }
-  if (rescan_) {
-    rescan_ = false;
-    Scan();
-  }
+  AfterReading();
 }
 
 void EvdevJoystickService::ApplyGrab(Device& d) {
@@ -616,12 +662,32 @@ uint32_t EvdevJoystickService::TakeInput() {
   return std::exchange(taken_, 0u);
 }
 
+uint32_t EvdevJoystickService::TakeReadyInput(std::span<const uint64_t> ready) {
+  if (initialised_) {
+    FinishFrames(); // a take without its EndTick
+    Dispatch(ready, true);
+    AfterReading();
+  }
+  inTick_ = true;
+  return std::exchange(taken_, 0u);
+}
+
 void EvdevJoystickService::BeginTick() {
   Pump(true);
   inTick_ = true;
 }
 
-void EvdevJoystickService::EndTick() { inTick_ = false; }
+void EvdevJoystickService::EndTick() {
+  inTick_ = false;
+  if (unfinished_.empty()) return;
+  FinishFrames();
+  // Frames that were already in libevdev's queue do not make the descriptor readable: it is
+  // made so, for the pass they are owed.
+  if (taken_ != 0) {
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(wake_, &one, sizeof one);
+  }
+}
 
 uint32_t EvdevJoystickService::DeviceCount() { return initialised_ ? kSlotCount : 0; }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,7 @@ public:
   bool Forget(int32_t id) override;
   int InputDescriptor() override;
   uint32_t TakeInput() override;
+  uint32_t TakeReadyInput(std::span<const uint64_t> ready) override;
   std::string Grab(uint32_t ids) override;
 
   // Why the service could not start (it then has no devices); empty when it runs.
@@ -58,7 +60,16 @@ private:
   void Close(JoySeating::Handle key);
   // Reads everything pending; the program's own virtual joystick only when includeOwn.
   void Pump(bool includeOwn);
-  void ReadDevice(Device& d);
+  // Reads what these events of the epoll say is ready.
+  void Dispatch(std::span<const uint64_t> tags, bool oneFrame);
+  // What reading may have left to do: seat again after a slot was freed, rescan.
+  void AfterReading();
+  // Reads the device to the end of what it holds, or with oneFrame to the end of its first
+  // frame: the rest is read once the pass that frame runs has sent (EndTick), so that the read
+  // which finds nothing more is not on a frame's way to the virtual joystick.
+  void ReadDevice(Device& d, bool oneFrame = false);
+  // Reads the devices an input take left after their first frame.
+  void FinishFrames();
   // What the hotplug watch (udev or inotify) saw: a node gone closes its device, any other news
   // rescans.
   void NodeGone(const std::string& node);
@@ -77,6 +88,7 @@ private:
   int epoll_ = -1;
   int timer_ = -1;
   int inotify_ = -1;
+  int wake_ = -1; // an eventfd in the epoll: readable while frames read after a pass wait for theirs
   udev* udev_ = nullptr;
   udev_monitor* monitor_ = nullptr;
   bool initialised_ = false;
@@ -91,6 +103,8 @@ private:
   std::map<JoySeating::Handle, std::unique_ptr<Device>> devices_;
   std::vector<std::string> declinedNodes_;
   std::vector<JoySeating::Handle> ownKeys_; // the program's own devices, gathered per tick
+  std::vector<JoySeating::Handle> unfinished_; // devices read to their first frame only
+  std::vector<JoySeating::Handle> finishing_;  // the same, while FinishFrames reads them
   std::map<std::string, int> retries_; // nodes we may not open yet, and how often we tried
   std::chrono::steady_clock::time_point demoStart_;
 };

@@ -3,6 +3,7 @@
 // the same relay code runs over SDL, winmm or a test fake.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -104,6 +105,10 @@ public:
   // from complete frames only. Like BeginTick it opens a reading, of what it just read, that
   // EndTick closes: a pass that follows it costs no further device reads.
   virtual uint32_t TakeInput() { return 0; }
+  // TakeInput for a relay that waited in that epoll itself: `ready` holds the tags of the
+  // service's own events that its wait returned, so the service reads those without asking
+  // its epoll again (a system call on every frame's path). Events left out stay pending.
+  virtual uint32_t TakeReadyInput(std::span<const uint64_t> /*ready*/) { return TakeInput(); }
   // Takes the devices of the ids in `ids` (bit i for id i) for this process alone (EVIOCGRAB)
   // and releases every other; a grabbed device that is unplugged and comes back is grabbed
   // again. Empty, or why a device could not be grabbed.

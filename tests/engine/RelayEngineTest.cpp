@@ -12,6 +12,7 @@
 #include <thread>
 
 #if !defined(_WIN32)
+#include <span>
 #include <sys/epoll.h>
 #include <unistd.h>
 #endif
@@ -240,7 +241,7 @@ public:
     epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
     epoll_event event{};
     event.events = EPOLLIN;
-    event.data.u64 = uint64_t{1} << 56; // a tag of the service's own
+    event.data.u64 = kOwnTag;
     if (epoll_ >= 0) ::epoll_ctl(epoll_, EPOLL_CTL_ADD, pipe_[0], &event);
   }
   ~WaitableService() override {
@@ -256,13 +257,22 @@ public:
     inTick_ = true; // what was just read answers the pass's queries
     return pending.exchange(0);
   }
+  uint32_t TakeReadyInput(std::span<const uint64_t> ready) override {
+    ++readyTakes;
+    for (const uint64_t tag : ready)
+      if (tag != kOwnTag) ++strangeTags;
+    return TakeInput();
+  }
   void Frame(uint32_t ids) {
     pending |= ids;
     const char one = 1;
     [[maybe_unused]] const ssize_t n = ::write(pipe_[1], &one, 1);
   }
+  static constexpr uint64_t kOwnTag = uint64_t{1} << 56;
   std::atomic<uint32_t> pending{0};
   std::atomic<int> takes{0};
+  std::atomic<int> readyTakes{0}; // takes handed the events the engine's wait returned
+  std::atomic<int> strangeTags{0}; // tags in them that are not the service's
 
 private:
   int pipe_[2] = {-1, -1};
@@ -325,6 +335,10 @@ TEST_P(WaitingEngine, AFrameOfAReadStickRunsOnePassAndStillSticksRunNone) {
   EXPECT_EQ(engine2.Call([this] { return waitable.queriesOutsideTicks; }), 0)
       << "every query of an input pass answers from the reading TakeInput opened";
   EXPECT_EQ(engine2.Call([this] { return waitable.ticksEnded; }), 3) << "each take's reading is closed";
+  // In the service's own epoll the engine hands over what its wait returned; over a plain
+  // descriptor it knows no tags, and the service asks for itself.
+  EXPECT_EQ(waitable.readyTakes.load(), GetParam() ? 3 : 0);
+  EXPECT_EQ(waitable.strangeTags.load(), 0) << "the engine's own timer and commands are not the service's";
 }
 
 TEST_P(WaitingEngine, AnIndicationTicksUntilItEndsThenTheEngineSleepsAgain) {
@@ -368,6 +382,40 @@ TEST_P(WaitingEngine, LearningAndTheShownStatusTickAndWakeTheWindow) {
   const int before = Ticks();
   std::this_thread::sleep_for(60ms);
   EXPECT_GT(Ticks(), before) << "a shown status is read at the poll interval";
+}
+
+TEST_P(WaitingEngine, AfterAStepPressNothingIsRelayedUntilTheWindowAnswersThenWhatMovedIs) {
+  engine2.stepJoystick = 3;
+  engine2.stepButton = 1;
+  engine2.Start();
+  const auto slot0 = [this] { return engine2.Call([this] { return engine2.output.Analog(0); }); };
+  const auto moveAndWait = [this](int32_t x) {
+    engine2.Call([this, x] { waitable.joys[0].pos.x = x; });
+    waitable.Frame(1u << 0);
+    Settle();
+  };
+  moveAndWait(1000);
+  ASSERT_EQ(slot0(), 1000);
+
+  engine2.Call([this] { waitable.joys[3].pos.buttons = 1u << 1; });
+  waitable.Frame(1u << 3);
+  Settle();
+  for (const int32_t x : {2000, 3000}) moveAndWait(x); // two frames, more than one pass
+  EXPECT_EQ(slot0(), 1000) << "the profile being left relays nothing after its step press";
+  EXPECT_TRUE(engine2.Call([this] { return engine2.StepsUnanswered(); }));
+
+  // The window answers; the pass that follows relays what moved meanwhile, with no frame.
+  EngineOutcome o;
+  engine2.TakeOutcome(o);
+  ASSERT_EQ(o.stepPresses, 1u);
+  const size_t sentBefore = Sent();
+  engine2.Call([&] { engine2.AnswerStepPresses(o.stepPresses); });
+  engine2.Call([] {});
+  EXPECT_EQ(slot0(), 3000);
+  EXPECT_EQ(Sent(), sentBefore + 1);
+  EXPECT_FALSE(engine2.Call([this] { return engine2.StepsUnanswered(); }));
+  moveAndWait(4000);
+  EXPECT_EQ(slot0(), 4000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Descriptor, WaitingEngine, ::testing::Values(false, true),

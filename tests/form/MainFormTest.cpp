@@ -297,6 +297,10 @@ TEST_F(MainFormTest, ProfilesSwitchByListByStepButtonAndByProgram) {
   EXPECT_EQ(form->Profiles().active, 0);
   stick().buttons = 0;
   form->Tick();
+  // The window answered the press: Flight relays X again, once it comes near the held value.
+  stick().x = 12000;
+  form->Tick();
+  EXPECT_EQ(X(), 12000);
 
   // By program: the racer's profile while it runs, the one before it afterwards.
   std::vector<std::string> running = {"bash"};

@@ -15,8 +15,8 @@
 
 #include <fcntl.h>
 #include <linux/uinput.h>
-#include <sys/ioctl.h>
 #include <sys/epoll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -336,6 +336,59 @@ TEST_F(EvdevKernel, TakeInputReportsCompleteFramesAndTheDescriptorWakesOnInputOn
   EXPECT_EQ(pos.buttons, 2u) << "within a tick, one reading";
   evdev.EndTick();
   EXPECT_EQ(evdev.TakeInput(), uint32_t{1} << id);
+}
+
+// The relay waits in the service's epoll itself and hands over the events its wait returned:
+// the service reads those devices to the end of their first frame and asks its epoll nothing.
+// The rest is read when the pass is over, and a frame found then makes the descriptor readable.
+TEST_F(EvdevKernel, TakeReadyInputReadsWhatTheWaitReturned) {
+  ShapedStick stick(TestStick());
+  ASSERT_FALSE(stick.Node().empty());
+  EvdevJoystickService evdev;
+  const int32_t id = IdNamed(evdev, TestStick().name);
+  ASSERT_GE(id, 0);
+  (void)evdev.TakeInput(); // its arrival
+  evdev.EndTick();
+  const int ep = evdev.InputDescriptor();
+  ASSERT_GE(ep, 0);
+  const auto wait = [ep](int ms) {
+    std::vector<uint64_t> tags;
+    epoll_event events[16];
+    const int n = ::epoll_wait(ep, events, 16, ms);
+    for (int i = 0; i < n; ++i) tags.push_back(events[i].data.u64);
+    return tags;
+  };
+
+  // One pass: what the wait returned is taken, and the stick's X is read inside the reading.
+  const auto pass = [&](std::vector<uint64_t> ready, uint32_t wantIds, uint32_t wantX, const char* what) {
+    SCOPED_TRACE(what);
+    EXPECT_EQ(evdev.TakeReadyInput(ready), wantIds);
+    JoyPos pos;
+    EXPECT_EQ(evdev.GetPos(id, JOY_RETURNX, pos), 0u);
+    EXPECT_EQ(pos.x, wantX);
+    evdev.EndTick();
+  };
+  const uint32_t stickId = uint32_t{1} << id;
+
+  // Two frames before anyone reads: a pass for each.
+  stick.Frame(EV_ABS, ABS_X, 1000);
+  stick.Frame(EV_ABS, ABS_X, 2000);
+  std::vector<uint64_t> ready = wait(1000);
+  ASSERT_FALSE(ready.empty());
+  ready.push_back(uint64_t{0xE0} << 56 | 1); // the relay's own, passed over
+  pass(ready, stickId, 1000, "the first frame");
+  ready = wait(1000);
+  ASSERT_FALSE(ready.empty()) << "the second frame, read after the pass, wakes the waiter";
+  pass(ready, stickId, 2000, "the second frame");
+  EXPECT_TRUE(wait(100).empty()) << "all read";
+
+  // Events the wait did not return are left for the next wait.
+  stick.Frame(EV_ABS, ABS_X, 3000);
+  ASSERT_FALSE(wait(1000).empty());
+  pass({}, 0, 2000, "no events handed over");
+  ready = wait(1000);
+  ASSERT_FALSE(ready.empty()) << "still pending";
+  pass(ready, stickId, 3000, "the pending frame");
 }
 
 TEST_F(EvdevKernel, AfterDroppedEventsTheStateIsTheDevicesFinalState) {

@@ -7,6 +7,7 @@
 #include "FloorForwarder.h"
 #include "ProcessRest.h"
 #include "ProgramSettings.h"
+#include "StickBench.h"
 #include "UinputStick.h"
 
 #include <benchmark/benchmark.h>
@@ -56,12 +57,7 @@ Cost Measure(pid_t pid, UinputStick& stick) {
 }
 
 void BM_ProgramCost(benchmark::State& state) {
-  if (const std::string why = WhyNoStickBench(); !why.empty()) {
-    state.SkipWithError(why.c_str());
-    for (auto _ : state) {
-    }
-    return;
-  }
+  if (SkippedWithoutStickBench(state)) return;
   Cost program, floor;
   try {
     for (auto _ : state) {

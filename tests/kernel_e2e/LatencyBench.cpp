@@ -11,11 +11,13 @@
 #include "Latency.h"
 #include "ProcessRest.h"
 #include "ProgramSettings.h"
+#include "StickBench.h"
 #include "UinputStick.h"
 
 #include <benchmark/benchmark.h>
 #include <linux/input-event-codes.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -72,12 +74,7 @@ std::vector<int64_t> Round(int setup, int round) {
 }
 
 void BM_StickToVirtualJoystick(benchmark::State& state) {
-  if (const std::string why = WhyNoStickBench(); !why.empty()) {
-    state.SkipWithError(why.c_str());
-    for (auto _ : state) {
-    }
-    return;
-  }
+  if (SkippedWithoutStickBench(state)) return;
   std::map<int, std::vector<int64_t>> samples;
   try {
     for (auto _ : state)
@@ -111,6 +108,107 @@ void BM_StickToVirtualJoystick(benchmark::State& state) {
   std::printf("\n");
 }
 BENCHMARK(BM_StickToVirtualJoystick)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+// The relay and the floor at once, each on a stick of its own, their moves taken in turns: the
+// host's moment falls on all alike, which rounds seconds apart cannot give. Beside the floor
+// runs a forwarder that sleeps in epoll_wait and reads after it, as a relay watching several
+// devices must: the difference between the two floors is what that costs here. None wakes
+// another: each forwarder takes its stick for itself, and this process takes their outputs.
+constexpr size_t kLanes = 3; // the relay, the floor, the floor with epoll
+using LaneSamples = std::array<std::vector<int64_t>, kLanes>;
+
+struct FloorLane {
+  UinputStick stick;
+  TempFolder folder;
+  ChildProcess forwarder;
+  EvdevReader output;
+
+  FloorLane(const char* stickName, bool epoll)
+      : stick(32768, stickName, ""),
+        forwarder(Arguments(stick.DevNode(), epoll), {}, folder.Path() + "/forwarder.log"),
+        output(Node(forwarder, epoll)) {
+    output.Grab();
+  }
+  static std::vector<std::string> Arguments(const std::string& node, bool epoll) {
+    std::vector<std::string> a{ZORVAN_FLOOR_FORWARDER, node, "--grab"};
+    if (epoll) a.push_back("--epoll");
+    return a;
+  }
+  static std::string Node(ChildProcess& forwarder, bool epoll) {
+    const auto node = FindInputDevice(epoll ? kEpollFloorName : kFloorName, kFloorVendor, 20s);
+    if (!node) throw std::runtime_error("the forwarder's device never appeared: " + forwarder.Log());
+    return *node;
+  }
+};
+
+LaneSamples RoundInTurns(int pollMs, int round) {
+  UinputStick relayStick; // joystick 0: there before the program starts
+  ProgramRun program(ZORVAN_EXECUTABLE, RelaySettings(pollMs));
+  const auto relayNode = FindInputDevice(kVirtualName, kVirtualVendor, kStartTimeout);
+  if (!relayNode) throw std::runtime_error("the program's virtual joystick never appeared: " + program.Process().Log());
+  EvdevReader relayOutput(*relayNode);
+  relayOutput.ReadUntil(10s, [&](const InputFrame&) { return relayOutput.AbsValue(ABS_X) == 32768; });
+  FloorLane floor("Zorvan Floor Stick", false);
+  FloorLane epollFloor("Zorvan Epoll Floor Stick", true);
+  // The program has seen the new devices come: measured once that is over.
+  AwaitRest(program.Process().Pid(), UINT64_MAX, 0.3);
+  AwaitRest(floor.forwarder.Pid(), UINT64_MAX, 0.3);
+  AwaitRest(epollFloor.forwarder.Pid(), UINT64_MAX, 0.3);
+
+  MoveSeries series;
+  series.moves = kMovesPerRound;
+  series.warmUp = 10;
+  series.seed = static_cast<uint32_t>(round * 100 + pollMs + 51);
+  auto all = MeasureInTurns({Lane{relayStick, relayOutput, ABS_X, ABS_X}, Lane{floor.stick, floor.output, ABS_X, ABS_X},
+                             Lane{epollFloor.stick, epollFloor.output, ABS_X, ABS_X}},
+                            series);
+  LaneSamples samples;
+  for (size_t k = 0; k < kLanes; ++k) samples[k] = std::move(all[k]);
+  return samples;
+}
+
+void BM_RelayAndFloorInTurns(benchmark::State& state) {
+  if (SkippedWithoutStickBench(state)) return;
+  std::map<int, LaneSamples> samples; // by poll interval
+  try {
+    for (auto _ : state)
+      for (int round = 0; round < kRounds; ++round)
+        for (const int pollMs : {1, 5, 20}) {
+          LaneSamples some = RoundInTurns(pollMs, round);
+          for (size_t k = 0; k < kLanes; ++k)
+            samples[pollMs][k].insert(samples[pollMs][k].end(), some[k].begin(), some[k].end());
+        }
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+    return;
+  }
+
+  const auto pairedP50 = [](const std::vector<int64_t>& a, const std::vector<int64_t>& b) {
+    return static_cast<double>(Percentile(PairedDifferences(a, b), 50)) / 1000.0;
+  };
+  std::printf("\nin turns, at the same moment (us)  moves   p50: relay  floor  epoll floor   p99: relay  floor  epoll floor"
+              "   paired p50: relay-floor  epoll-floor\n");
+  for (const auto& [pollMs, lanes] : samples) {
+    const LatencySummary relay = Summarise(lanes[0]), floor = Summarise(lanes[1]), epoll = Summarise(lanes[2]);
+    std::printf("relay at %2d ms                     %5zu   %10.0f %6.0f %12.0f   %10.0f %6.0f %12.0f   %23.0f %12.0f\n",
+                pollMs, relay.moves, relay.p50Us, floor.p50Us, epoll.p50Us, relay.p99Us, floor.p99Us, epoll.p99Us,
+                pairedP50(lanes[0], lanes[1]), pairedP50(lanes[2], lanes[1]));
+    const std::string label = "turns_" + std::to_string(pollMs) + "ms_";
+    state.counters[label + "relay_p50_us"] = relay.p50Us;
+    state.counters[label + "floor_p50_us"] = floor.p50Us;
+    state.counters[label + "epoll_floor_p50_us"] = epoll.p50Us;
+    state.counters[label + "relay_p99_us"] = relay.p99Us;
+    state.counters[label + "floor_p99_us"] = floor.p99Us;
+  }
+  for (const auto& [pollMs, lanes] : samples) {
+    const double over50 = Summarise(lanes[0]).p50Us - Summarise(lanes[1]).p50Us;
+    const double over99 = Summarise(lanes[0]).p99Us - Summarise(lanes[1]).p99Us;
+    std::printf("in turns, relay at %2d ms: p50 %.0f us over the floor (goal 50: %s), p99 %.0f us over (goal 200: %s)\n",
+                pollMs, over50, over50 <= 50 ? "met" : "MISSED", over99, over99 <= 200 ? "met" : "MISSED");
+  }
+  std::printf("\n");
+}
+BENCHMARK(BM_RelayAndFloorInTurns)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 } // namespace
 

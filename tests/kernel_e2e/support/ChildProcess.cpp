@@ -142,7 +142,7 @@ TempFolder::~TempFolder() {
 }
 
 ProgramRun::ProgramRun(const std::string& builtExecutable, const std::string& settingsText,
-                       const std::vector<std::string>& arguments) {
+                       const std::vector<std::string>& arguments, const std::string& display) {
   const fs::path exe = fs::path(folder_.Path()) / "zorvan";
   std::error_code ec;
   fs::copy_file(builtExecutable, exe, ec);
@@ -156,9 +156,14 @@ ProgramRun::ProgramRun(const std::string& builtExecutable, const std::string& se
   // (and the virtual machine shows no sysfs where the program gets its own /proc).
   std::vector<std::string> argv{exe.string()};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  process_.emplace(argv,
-                   std::vector<std::string>{"QT_QPA_PLATFORM=offscreen", "SDL_JOYSTICK_DISABLE_UDEV=1"},
-                   (fs::path(folder_.Path()) / "zorvan.log").string());
+  std::vector<std::string> env{"SDL_JOYSTICK_DISABLE_UDEV=1"};
+  if (display.empty()) {
+    env.push_back("QT_QPA_PLATFORM=offscreen");
+  } else {
+    env.push_back("QT_QPA_PLATFORM=xcb");
+    env.push_back("DISPLAY=" + display);
+  }
+  process_.emplace(argv, env, (fs::path(folder_.Path()) / "zorvan.log").string());
 }
 
 std::string ProgramRun::SettingsPath() const { return (fs::path(folder_.Path()) / "zorvan.ini").string(); }

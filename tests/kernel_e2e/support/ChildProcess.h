@@ -49,13 +49,14 @@ private:
 };
 
 // The real program, copied into a temporary folder with its settings file beside it, started
-// offscreen.
+// offscreen or on a given X display.
 class ProgramRun {
 public:
   // Throws std::runtime_error when the program cannot be copied or started. `arguments` follow
-  // the program's name on its command line.
+  // the program's name on its command line. With an X display (":N") the window is shown there
+  // rather than offscreen.
   ProgramRun(const std::string& builtExecutable, const std::string& settingsText,
-             const std::vector<std::string>& arguments = {});
+             const std::vector<std::string>& arguments = {}, const std::string& display = {});
   const std::string& Folder() const { return folder_.Path(); }
   std::string SettingsPath() const;
   std::string SettingsText() const;

@@ -193,6 +193,11 @@ void EvdevReader::Discard() {
   pending_ = InputFrame{};
 }
 
+void EvdevReader::Grab() {
+  const int rc = libevdev_grab(dev_, LIBEVDEV_GRAB);
+  if (rc != 0) throw std::system_error(-rc, std::generic_category(), "grab " + Name());
+}
+
 int32_t EvdevReader::AbsValue(uint16_t code) const { return libevdev_get_event_value(dev_, EV_ABS, code); }
 int32_t EvdevReader::KeyValue(uint16_t code) const { return libevdev_get_event_value(dev_, EV_KEY, code); }
 bool EvdevReader::Has(uint16_t type, uint16_t code) const {

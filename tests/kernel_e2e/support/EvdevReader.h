@@ -57,6 +57,9 @@ public:
   std::vector<InputFrame> Collect(std::chrono::milliseconds window);
   // Throws away what is pending, without waiting.
   void Discard();
+  // Takes the device's events for this reader alone (EVIOCGRAB), so that no other reader,
+  // the program's included, is woken by them. Throws std::system_error when refused.
+  void Grab();
 
   const std::vector<InputFrame>& Frames() const { return frames_; }
   void ClearFrames() { frames_.clear(); }

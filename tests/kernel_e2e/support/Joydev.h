@@ -32,9 +32,10 @@ public:
   // Reads until joydev axis `number` holds `value` or the timeout passes.
   bool WaitAxis(int number, int value, std::chrono::milliseconds timeout);
   std::optional<int> Axis(int number) const;
+  // Takes in what joydev has sent so far, without waiting.
+  void ReadPending();
 
 private:
-  void ReadPending();
 
   int fd_ = -1;
   std::map<int, int> axes_;

@@ -37,40 +37,62 @@ LatencySummary Summarise(const std::vector<int64_t>& samplesNs) {
   return s;
 }
 
+namespace {
+
+// One move of one lane to a fresh value; its latency in ns.
+int64_t MoveOnce(const Lane& lane, int v, int timeoutMs, int index) {
+  int expected = lane.inverted ? UinputStick::kAxisMax - v : v;
+  if (expected == lane.output.AbsValue(static_cast<uint16_t>(lane.outputAxis))) {
+    ++v;
+    expected = lane.inverted ? UinputStick::kAxisMax - v : v;
+  }
+  lane.output.Discard();
+  lane.output.ClearFrames();
+  const int64_t sent = lane.stick.MoveAxis(lane.sourceAxis, v);
+  int64_t seen = 0;
+  const bool answered = lane.output.ReadUntil(std::chrono::milliseconds(timeoutMs), [&](const InputFrame& f) {
+    for (const auto& e : f.events)
+      if (e.type == EV_ABS && e.code == lane.outputAxis && e.value == expected) {
+        seen = e.timeNs;
+        return true;
+      }
+    return false;
+  });
+  if (!answered)
+    throw std::runtime_error("move " + std::to_string(index) + " to " + std::to_string(v) + " was not answered with " +
+                             std::to_string(expected) + " within " + std::to_string(timeoutMs) + " ms");
+  return seen - sent;
+}
+
+} // namespace
+
 std::vector<int64_t> MeasureMoves(UinputStick& stick, EvdevReader& output, const MoveSeries& series) {
+  return MeasureInTurns({Lane{stick, output, series.sourceAxis, series.outputAxis, series.inverted}}, series).front();
+}
+
+std::vector<std::vector<int64_t>> MeasureInTurns(const std::vector<Lane>& lanes, const MoveSeries& series) {
   std::mt19937 rng(series.seed);
   std::uniform_int_distribution<int> pause(0, std::max(series.maxPauseUs, 0));
   std::uniform_int_distribution<int> value(1000, 64000);
-  std::vector<int64_t> latencies;
-  latencies.reserve(static_cast<size_t>(series.moves));
-  int previous = output.AbsValue(static_cast<uint16_t>(series.outputAxis));
-  for (int i = 0; i < series.warmUp + series.moves; ++i) {
-    int v = value(rng);
-    int expected = series.inverted ? UinputStick::kAxisMax - v : v;
-    if (expected == previous) {
-      ++v;
-      expected = series.inverted ? UinputStick::kAxisMax - v : v;
+  std::vector<std::vector<int64_t>> latencies(lanes.size());
+  for (auto& l : latencies) l.reserve(static_cast<size_t>(std::max(series.moves, 0)));
+  for (int turn = 0; turn < series.warmUp + series.moves; ++turn)
+    for (size_t k = 0; k < lanes.size(); ++k) {
+      const size_t lane = (static_cast<size_t>(turn) + k) % lanes.size();
+      const int v = value(rng);
+      std::this_thread::sleep_for(std::chrono::microseconds(pause(rng)));
+      const int64_t ns = MoveOnce(lanes[lane], v, series.timeoutMs, turn);
+      if (turn >= series.warmUp) latencies[lane].push_back(ns);
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(pause(rng)));
-    output.Discard();
-    output.ClearFrames();
-    const int64_t sent = stick.MoveAxis(series.sourceAxis, v);
-    int64_t seen = 0;
-    const bool answered = output.ReadUntil(std::chrono::milliseconds(series.timeoutMs), [&](const InputFrame& f) {
-      for (const auto& e : f.events)
-        if (e.type == EV_ABS && e.code == series.outputAxis && e.value == expected) {
-          seen = e.timeNs;
-          return true;
-        }
-      return false;
-    });
-    if (!answered)
-      throw std::runtime_error("move " + std::to_string(i) + " to " + std::to_string(v) + " was not answered with " +
-                               std::to_string(expected) + " within " + std::to_string(series.timeoutMs) + " ms");
-    previous = expected;
-    if (i >= series.warmUp) latencies.push_back(seen - sent);
-  }
   return latencies;
+}
+
+std::vector<int64_t> PairedDifferences(const std::vector<int64_t>& a, const std::vector<int64_t>& b) {
+  std::vector<int64_t> d;
+  const size_t n = std::min(a.size(), b.size());
+  d.reserve(n);
+  for (size_t k = 0; k < n; ++k) d.push_back(a[k] - b[k]);
+  return d;
 }
 
 } // namespace zorvan::kernel

@@ -34,4 +34,23 @@ struct MoveSeries {
 // Throws std::runtime_error when a move is not answered in time.
 std::vector<int64_t> MeasureMoves(UinputStick& stick, EvdevReader& output, const MoveSeries& series);
 
+// A stick and the device that answers it, for moves taken in turns with other lanes. The
+// series' own axes are ignored there: each lane names its own.
+struct Lane {
+  UinputStick& stick;
+  EvdevReader& output;
+  unsigned sourceAxis = 0;
+  unsigned outputAxis = 0;
+  bool inverted = false;
+};
+
+// Moves every lane once per turn, each move after its own pause, for `series.moves` turns
+// after the warm-up, and returns each lane's latencies: sample k of every lane falls in turn k,
+// so that what the machine does at that moment falls on all of them alike. The lanes start a
+// turn in rotation, so none is always first after the one before it.
+std::vector<std::vector<int64_t>> MeasureInTurns(const std::vector<Lane>& lanes, const MoveSeries& series);
+
+// Sample k of `a` minus sample k of `b`, over the samples both have.
+std::vector<int64_t> PairedDifferences(const std::vector<int64_t>& a, const std::vector<int64_t>& b);
+
 } // namespace zorvan::kernel
