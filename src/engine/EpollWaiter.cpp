@@ -9,6 +9,7 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -73,24 +74,30 @@ public:
     return true;
   }
 
-  void SetTicks(std::chrono::milliseconds interval) override {
+  std::string SetTicks(std::chrono::milliseconds interval) override {
     const auto ms = interval.count() > 0 ? interval.count() : 0;
     itimerspec period{};
     period.it_interval.tv_sec = static_cast<time_t>(ms / 1000);
     period.it_interval.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
     period.it_value = period.it_interval;
     // Setting the timer also forgets the periods it counted, so none from before ticks after.
-    ::timerfd_settime(timer_, 0, &period, nullptr);
+    if (::timerfd_settime(timer_, 0, &period, nullptr) != 0) return SystemFailure("The relay's tick could not be set");
+    return {};
   }
 
-  unsigned Wait() override {
+  unsigned Wait(std::chrono::milliseconds timeout) override {
     epoll_event events[kMaxEvents];
     const int in = shared_ >= 0 ? shared_ : epoll_;
+    const int ms = timeout.count() < 0 ? -1 : static_cast<int>(std::min<int64_t>(timeout.count(), 1 << 30));
     for (;;) {
       readyCount_ = 0;
-      const int n = ::epoll_wait(in, events, kMaxEvents, -1);
+      const int n = ::epoll_wait(in, events, kMaxEvents, ms);
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return kCommand; // cannot happen with valid descriptors; never spin silently
+      if (n < 0) {
+        failure_ = SystemFailure("The relay cannot wait for its sticks");
+        return kFailed;
+      }
+      if (n == 0) return 0;
       unsigned woke = 0;
       for (int i = 0; i < n; ++i) {
         const uint64_t tag = events[i].data.u64;
@@ -107,6 +114,7 @@ public:
   }
 
   std::span<const uint64_t> ReadyInput() const override { return {ready_.data(), readyCount_}; }
+  std::string Failure() const override { return failure_; }
 
   void Notify() override {
     const uint64_t one = 1;
@@ -141,6 +149,7 @@ private:
   int shared_ = -1; // or the service's own epoll, which this waiter's descriptors joined
   std::array<uint64_t, kMaxEvents> ready_{}; // the service's events of the last Wait
   size_t readyCount_ = 0;
+  std::string failure_;
 };
 
 } // namespace

@@ -1,13 +1,16 @@
 #pragma once
-// The relay on a thread of its own. The engine owns what the relay runs on (the joystick
-// service, the device channel, the live store, the state block, the button memory) and runs
-// its passes: a tick at the poll interval while timed work needs one (an indication, learning,
-// the live status while shown, or a service that can only be polled), and a pass as soon as a
-// stick it reads reports a frame. The window never touches that state between passes: it reads
-// what the passes gathered (TakeOutcome) and changes the state through Call, which runs between
-// passes while the window waits. Without Start, nothing runs by itself: RunTick and
-// RunInputPass are called by the owner (the tests, and the start-up before the thread runs).
+// The relay on a thread of its own. The engine owns what the relay runs on (the live store and
+// every profile's, the state block, the button memory, the device's handle) and runs its
+// passes: a tick at the poll interval while timed work needs one (an indication, learning, the
+// live status while shown, or a service that can only be polled), and a pass as soon as a
+// stick it reads reports a frame. Its state is its own: the window changes it by commands that
+// carry values (EngineCommands.h), applied between passes while the window waits, and reads
+// what the passes published (TakeOutcome, Published). A step press switches the profile in the
+// pass that sees it, before that pass relays. Without Start, nothing runs by itself: RunTick
+// and RunInputPass are called by the owner (the tests, and the start-up before the thread runs).
+#include "EngineCommands.h"
 #include "EngineWaiter.h"
+#include "RunCarry.h"
 #include "RelayPhase.h"
 #include "TJoystick.h"
 #include "UzrvMapping.h"
@@ -15,6 +18,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -58,6 +62,10 @@ struct EngineOutcome {
   uint16_t digital = 0; // the virtual buttons as sent, bit i for button i
   Learned axisLearned, buttonLearned;
   uint32_t stepPresses = 0;
+  // The profile the relay runs, and whether a step press or a switch changed it since the
+  // window looked (it may have come back to the same one).
+  int32_t profile = 0;
+  bool profileSwitched = false;
   // The error state: whether a pass completed cleanly since the window looked, and whether the
   // last pass failed, with its message or the away joystick's code and id.
   bool cleanSince = false;
@@ -67,6 +75,8 @@ struct EngineOutcome {
   int32_t awayJoystick = -1;
   // Why the mapped sticks could not be taken for the program alone; handed over once.
   std::string grabFailure;
+  // A failure of the engine's own thread (its wait, its timer); handed over once.
+  std::string engineFailure;
 
   // Something the window acts on besides the live figures, for a window that last saw the
   // failure state `windowFailing`.
@@ -80,56 +90,45 @@ public:
   RelayEngine(const RelayEngine&) = delete;
   RelayEngine& operator=(const RelayEngine&) = delete;
 
-  // ---- What the passes run on. Touched only by the passes, or inside Call.
-  TJoystick joystick;
-  bool relayOn = false;
-  DeviceHandle device = kInvalidDeviceHandle;
-  uint32_t bytesReturned = 0;
-  TVirtualJoyState output;
-  std::unique_ptr<TzrvMapping> store;
-  std::vector<uint32_t> previousButtons; // per joystick id, as last read
-  RelayValues relayValues;
-  int32_t pollIntervalMs = 1;
-  // The joystick the status area shows, and whether anyone can see it.
-  int32_t shown = -1;
-  bool statusShown = true;
-  // A learning press is waited for on this joystick while arming is not 0.
-  struct Arming {
-    uint32_t arming = 0;
-    int32_t joystick = -1;
-  } axisLearning, buttonLearning;
-  // While the relay is on, the store's sources are taken for the program alone.
-  bool hideSticks = false;
-  // The profile step button (no button: -1) and its joystick as last read.
-  int32_t stepJoystick = -1, stepButton = -1;
-  uint32_t stepPrevious = 0;
+  // ---- Commands: each is applied between passes while the caller waits; without the thread,
+  // at once.
+  void Apply(const engine_command::Relay& command);
+  void Apply(const engine_command::PollInterval& command);
+  void Apply(const engine_command::Values& command);
+  void Apply(const engine_command::Status& command);
+  void Apply(const engine_command::HideSticks& command);
+  // The arming number the outcome's answer will carry (0 when learning ends).
+  uint32_t Apply(const engine_command::Learn& command);
+  void Apply(const engine_command::ButtonMemory& command);
+  void Apply(engine_command::Profiles command);
+  // The virtual joystick: opened once at start, told its shape (why it could not take it, or
+  // empty), closed at the end.
+  bool OpenDevice();
+  std::string ShapeDevice(const VirtualJoyOptions& options);
+  void CloseDevice();
 
-  // The window has switched the profile for `presses` step presses (or let them be). Until it
-  // has answered every press the passes hold the output, so that no move after a press goes
-  // through the profile it leaves; the last answer runs a pass for what moved meanwhile.
-  void AnswerStepPresses(uint32_t presses) noexcept;
-  bool StepsUnanswered() const noexcept { return stepsUnanswered_ != 0; }
+  // Runs `query` between passes inside a reading of the sticks, as a pass reads them, and
+  // returns what it returns (or throws what it throws). The query reads the service only (the
+  // engine's state is not its to touch). A frame that the reading took from a device runs a
+  // pass afterwards, so that nothing read is left unrelayed.
+  template <class F> std::invoke_result_t<F&> Ask(F&& query);
 
-  // A new arming number for a learning press.
-  uint32_t NextArming() noexcept { return ++armings_ == 0 ? ++armings_ : armings_; }
-  // The buttons of the step button's joystick now, or 0 when it cannot be read.
-  uint32_t ReadStepButtons();
-  // The joysticks whose frames run a pass: the store's sources and the step button's.
-  void UpdateWakeIds() noexcept;
-  // Grabs the sticks the relay and the option want now, when that differs from the last
-  // grab. Runs after every command (Call), so no pass pays for it.
-  void UpdateGrab();
-  // What the engine last asked the service to grab.
-  uint32_t Grabbed() const noexcept { return grabbed_; }
+  // What the window may read at any time: copied at the end of every pass and command.
+  struct Published {
+    bool relayOn = false;
+    TVirtualJoyState output;
+    int32_t profile = 0;
+    bool deviceOpen = false;
+  };
+  Published Snapshot() const;
+  // A copy of the live store, run-time state included, taken between passes.
+  std::unique_ptr<TzrvMapping> StoreSnapshot();
 
   // ---- Passes, on the caller's thread (without Start).
-  // Status, learning on both pages, then the relay and the step button.
+  // Status, learning on both pages, then the step button and the relay.
   void RunTick();
-  // The relay and the step button, for a frame of input: an indication holds.
+  // The step button and the relay, for a frame of input: an indication holds.
   void RunInputPass();
-  // Reads the shown joystick now, for a status area that comes back into sight. A failure is
-  // left to the next tick to report.
-  void ReadStatus();
 
   // ---- The thread.
   // Runs the passes on a thread of its own until Stop; `wake` is called (on that thread) when
@@ -140,41 +139,81 @@ public:
   // Call after a change of the poll interval or of the relay switch: the ticks start over.
   void RestartTicks();
 
-  // Runs f between passes and returns what it returns (or throws what it throws), while the
-  // caller waits; without the thread, at once. Never from inside a pass.
-  template <class F> std::invoke_result_t<F&> Call(F&& f);
-
-  // What the passes gathered since the last look; the engine starts gathering afresh.
+  // What the passes gathered since the last look; the engine starts gathering afresh. Never
+  // waits for a pass's device calls.
   void TakeOutcome(EngineOutcome& into);
 
+  // How long the thread waits before it retries a wait that failed: the failure is reported,
+  // and the loop neither ends nor spins.
+  static constexpr std::chrono::milliseconds kRetryAfterFailure{100};
+
 private:
+  // The engine's tests run code between passes (to change a fake stick) and read its state.
+  friend struct EngineProbe;
+  // Runs f between passes while the caller waits; without the thread, at once.
+  template <class F> std::invoke_result_t<F&> Call(F&& f);
   void MemberOff(int row) override;
   void MemberOn(int row) override;
-  // Whether the window has news it must act on (decided under the pass's own lock).
+  void Notice(int row, bool on);
+  // Whether the window has news it must act on.
   // drain: the pass opens a reading of its own (a tick), rather than the one a take opened.
   bool RunPass(RelayPass pass, bool drain);
   void PassBody(RelayPass pass, bool drain);
   void StatusPhase();
-  void LearningPhase(Arming& arming, EngineOutcome::Learned& learned);
+  void LearningPhase(uint32_t& arming, int32_t joystick, bool buttons, EngineOutcome::Learned& learned);
+  // Counts a step press and switches to the next profile for it, before the relay runs.
   void StepPhase();
+  uint32_t ReadStepButtons();
+  // The step button of the profile in use, read afresh.
+  void UseStepButton();
+  // Takes profile `to` over as the live store: run-time state carried, members taken up.
+  void SwitchTo(int32_t to);
   int32_t AwayJoystick();
+  // The joysticks whose frames run a pass: the store's sources and the step button's.
+  void UpdateWakeIds() noexcept;
+  // Grabs the sticks the relay and the option want now, when that differs from the last grab.
+  void UpdateGrab();
+  // Hands what the pass gathered (pending_) to the window's outcome, under its lock.
+  bool Publish();
+  void Report(std::string& into, std::string failure);
   void Loop();
   void Post(std::function<void()> task);
   void RunTasks();
   bool NeedsTicks() const noexcept;
   void UpdateTicks();
 
+  // ---- The engine's state: touched only on its thread (or, without it, by its owner).
+  TJoystick joystick_;
   DeviceChannel& devices_;
-  std::function<void()> send_; // made once: the relay phase must not allocate
+  bool relayOn_ = false;
+  DeviceHandle device_ = kInvalidDeviceHandle;
+  uint32_t bytesReturned_ = 0;
+  TVirtualJoyState output_;
+  std::vector<EngineProfile> profiles_;
+  int32_t profile_ = 0;
+  std::unique_ptr<TzrvMapping> store_ = std::make_unique<TzrvMapping>(); // the one the relay runs
+  HeldSlots heldSlots_ = 0; // virtual axes a record had since the relay was switched on
+  std::vector<uint32_t> previousButtons_; // per joystick id, as last read
+  RelayValues relayValues_;
+  int32_t pollIntervalMs_ = 1;
+  int32_t shown_ = -1;
+  bool statusShown_ = true;
+  uint32_t axisArming_ = 0, buttonArming_ = 0; // 0: not learning
+  int32_t axisJoystick_ = -1, buttonJoystick_ = -1;
+  bool hideSticks_ = false;
+  int32_t stepJoystick_ = -1, stepButton_ = -1;
+  uint32_t stepPrevious_ = 0; // the step button's joystick as last read
   uint32_t armings_ = 0;
   uint32_t wakeIds_ = 0;
   uint32_t grabbed_ = 0;
-  uint32_t stepsUnanswered_ = 0;
-  bool resume_ = false; // a pass is due after the window's last answer
-  bool windowFailing_ = false; // the failure state the window last took; guarded by outcomeLock_
+  bool queried_ = false; // a query's reading may have taken a frame: a pass is due
+  std::function<void()> send_; // made once: the relay phase must not allocate
+  EngineOutcome pending_; // what the running pass gathers, handed over by Publish
 
-  std::mutex outcomeLock_;
+  mutable std::mutex outcomeLock_;
   EngineOutcome outcome_; // guarded by outcomeLock_
+  Published published_;   // guarded by outcomeLock_
+  bool windowFailing_ = false; // the failure state the window last took; guarded by outcomeLock_
 
   std::unique_ptr<EngineWaiter> waiter_;
   std::function<void()> wake_;
@@ -197,7 +236,9 @@ template <class F> std::invoke_result_t<F&> RelayEngine::Call(F&& f) {
       RelayEngine& engine;
       ~FollowUp() {
         try {
+          engine.UpdateWakeIds();
           engine.UpdateGrab();
+          engine.Publish();
         } catch (...) {
         }
       }
@@ -208,6 +249,20 @@ template <class F> std::invoke_result_t<F&> RelayEngine::Call(F&& f) {
   std::future<R> result = task.get_future();
   Post([&task] { task(); });
   return result.get();
+}
+
+template <class F> std::invoke_result_t<F&> RelayEngine::Ask(F&& query) {
+  return Call([&]() -> std::invoke_result_t<F&> {
+    JoystickService& service = joystick_.Service();
+    service.BeginTick();
+    // Whatever the reading took from a device is relayed by the next pass.
+    queried_ = true;
+    struct Close {
+      JoystickService& service;
+      ~Close() { service.EndTick(); }
+    } close{service};
+    return query();
+  });
 }
 
 } // namespace zorvan

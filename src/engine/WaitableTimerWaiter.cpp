@@ -7,6 +7,8 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 namespace zorvan {
@@ -34,29 +36,38 @@ public:
 
   bool WatchInput(int descriptor) override { return descriptor < 0; }
 
-  void SetTicks(std::chrono::milliseconds interval) override {
+  std::string SetTicks(std::chrono::milliseconds interval) override {
     LARGE_INTEGER due;
     if (interval.count() <= 0) {
       // Setting the timer clears a tick it signalled and no wait took yet; a cancel would not.
       due.QuadPart = -(LONGLONG{1} << 60);
-      SetWaitableTimer(timer_, &due, 0, nullptr, nullptr, FALSE);
-      CancelWaitableTimer(timer_);
-      return;
+      const bool set = SetWaitableTimer(timer_, &due, 0, nullptr, nullptr, FALSE) != 0;
+      if (!set || CancelWaitableTimer(timer_) == 0) return Refused("The relay's tick could not be stopped");
+      return {};
     }
     due.QuadPart = -static_cast<LONGLONG>(interval.count()) * 10000; // relative, 100 ns units
-    SetWaitableTimer(timer_, &due, static_cast<LONG>(interval.count()), nullptr, nullptr, FALSE);
+    if (SetWaitableTimer(timer_, &due, static_cast<LONG>(interval.count()), nullptr, nullptr, FALSE) == 0)
+      return Refused("The relay's tick could not be set");
+    return {};
   }
 
-  unsigned Wait() override {
+  unsigned Wait(std::chrono::milliseconds timeout) override {
     HANDLE waits[2] = {notify_, timer_};
-    const DWORD woke = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+    const DWORD ms = timeout.count() < 0 ? INFINITE : static_cast<DWORD>(std::min<int64_t>(timeout.count(), 1 << 30));
+    const DWORD woke = WaitForMultipleObjects(2, waits, FALSE, ms);
     if (woke == WAIT_OBJECT_0 + 1) return kTick;
-    return kCommand;
+    if (woke == WAIT_OBJECT_0) return kCommand;
+    if (woke == WAIT_TIMEOUT) return 0;
+    failure_ = Refused("The relay cannot wait for its ticks");
+    return kFailed;
   }
+
+  std::string Failure() const override { return failure_; }
 
   void Notify() override { SetEvent(notify_); }
 
 private:
+  static std::string Refused(const char* what) { return std::string(what) + ": error " + std::to_string(GetLastError()); }
   void Close() {
     if (timer_ != nullptr) CloseHandle(timer_);
     if (notify_ != nullptr) CloseHandle(notify_);
@@ -65,6 +76,7 @@ private:
 
   HANDLE timer_ = nullptr;
   HANDLE notify_ = nullptr;
+  std::string failure_;
 };
 
 } // namespace

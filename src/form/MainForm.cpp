@@ -43,13 +43,12 @@ int32_t AsInt(uint32_t value) { return static_cast<int32_t>(value); }
 } // namespace
 
 MainForm::MainForm(Platform& platform, FormView& view, ErrorPresenter& presenter)
-    : engine(platform.joysticks, platform.devices), platform_(platform), view_(view),
-      report_(ApplicationTitle(platform.executablePath), presenter) {}
+    : platform_(platform), engine_(platform.joysticks, platform.devices), joystick_(platform.joysticks),
+      view_(view), report_(ApplicationTitle(platform.executablePath), presenter) {}
 
 MainForm::~MainForm() {
-  engine.Stop();
-  CloseVirtualJoy(platform_.devices, device);
-  store.reset();
+  engine_.Stop();
+  engine_.CloseDevice();
 }
 
 void MainForm::Open() {
@@ -65,24 +64,33 @@ void MainForm::Open() {
 
 void MainForm::Start() {
   // Devices seen in an earlier run take their ids before any id is counted or read.
-  joystick.Service().Remember(ReadJoystickTable(SettingsPath()));
-  const uint32_t count = joystick.DeviceCount();
+  const JoyTable remembered = ReadJoystickTable(SettingsPath());
+  const uint32_t count = engine_.Ask([&] {
+    joystick_.Service().Remember(remembered);
+    return joystick_.DeviceCount();
+  });
   joystickCount_ = static_cast<int32_t>(count);
-  previousButtons.assign(count, 0);
-  store = std::make_unique<TzrvMapping>();
-  relayOn = false;
-  OpenVirtualJoy(platform_.devices, output, device);
+  startButtons_.assign(count, 0);
+  store_ = std::make_shared<const TzrvMapping>();
+  SendProfiles(engine_command::Profiles::Use::Loaded, store_);
+  relayOn_ = false;
+  engine_.Apply(engine_command::Relay{false});
+  deviceOpen_ = engine_.OpenDevice();
   ShowDeviceStatus();
 
   std::vector<std::string> items;
   int32_t target = -1;
   // A joystick that fails to answer ends the start-up there; the lists keep the ids before it.
   const auto showLists = [&] {
+    engine_.Apply(engine_command::ButtonMemory{startButtons_});
     joystickCount_ = static_cast<int32_t>(items.size());
     view_.ShowJoystickItems(items);
     SelectTarget(target);
   };
-  try {
+  TJoystick& joystick = joystick_;
+  std::exception_ptr failed;
+  engine_.Ask([&] {
+   try {
     for (uint32_t n = 0; n < count; ++n) {
       const int32_t id = static_cast<int32_t>(n);
       const bool present = joystick.IsPresent(id);
@@ -99,43 +107,44 @@ void MainForm::Start() {
         // The first virtual joystick found is the target.
         if (target < 0 && joystick.Capabilities().Manufacturer() == kVirtualJoystickManufacturer)
           target = id;
-        previousButtons[n] = joystick.PressedButtons();
+        startButtons_[n] = joystick.PressedButtons();
       }
     }
-  } catch (...) {
-    showLists();
-    throw;
-  }
+   } catch (...) {
+    failed = std::current_exception();
+   }
+  });
   showLists();
+  if (failed) std::rethrow_exception(failed);
 
   LoadSettings();
 
   if (count == 0) return;
   shownJoystick_ = 0;
-  engine.shown = 0;
+  engine_.Apply(engine_command::Status{0, statusShown_});
   view_.ShowShownJoystick(0);
-  joystick.SetController(0);
+  joystick_.SetController(0);
   ShowSourceCaps();
-  if (store->MapCount() > 0) SelectTarget(store->GetMap(0).TargetJoy);
+  if (store_->MapCount() > 0) SelectTarget(store_->GetMap(0).TargetJoy);
   RunTicks();
 }
 
 void MainForm::RunTicks() {
   const int32_t interval = PollInterval();
-  engine.Call([&] { engine.pollIntervalMs = interval; });
-  if (!engine.Running()) {
+  engine_.Apply(engine_command::PollInterval{interval});
+  if (!engine_.Running()) {
     view_.RunTicks(interval);
     return;
   }
-  engine.RestartTicks();
+  engine_.RestartTicks();
   // Nobody sees a minimized face: it ticks again when the engine wakes it with news (a step
   // button's press, a failure) or when it is seen again.
   if (statusShown_) view_.RunTicks(static_cast<int32_t>(kDisplayFrame.count()));
 }
 
 void MainForm::StartEngine(std::function<void()> wake) {
-  if (engine.Running()) return;
-  engine.Start([this, wake = std::move(wake)] {
+  if (engine_.Running()) return;
+  engine_.Start([this, wake = std::move(wake)] {
     // One call until the face's next tick: the engine may pass far more often.
     if (wake && !wakeCalled_.exchange(true)) wake();
   });
@@ -147,14 +156,11 @@ void MainForm::StartEngine(std::function<void()> wake) {
 void MainForm::SetStatusShown(bool shown) {
   if (shown == statusShown_) return;
   statusShown_ = shown;
-  engine.Call([&] {
-    engine.statusShown = shown;
-    // What was not read while out of sight is read at once, not a tick later.
-    if (shown) engine.ReadStatus();
-  });
+  // What was not read while out of sight is read at once, not a tick later.
+  engine_.Apply(engine_command::Status{shownJoystick_, shown});
   if (shown) Run([this] { TakeOutcome(); });
-  if (!engine.Running() || joystickCount_ == 0) return;
-  engine.RestartTicks();
+  if (!engine_.Running() || joystickCount_ == 0) return;
+  engine_.RestartTicks();
   if (shown)
     view_.RunTicks(static_cast<int32_t>(kDisplayFrame.count()));
   else
@@ -171,7 +177,7 @@ std::string MainForm::SettingsPath() {
 }
 
 void MainForm::ShowDeviceStatus() {
-  if (device != kInvalidDeviceHandle) {
+  if (deviceOpen_) {
     view_.ShowDeviceLine({});
     return;
   }
@@ -185,28 +191,31 @@ void MainForm::LoadSettings() {
   const std::string path = SettingsPath();
   SettingsPlace place;
   std::string failure;
+  auto loaded = std::make_shared<TzrvMapping>();
   try {
-    LoadSettingsFile(path, platform_.decimalSeparator, *store, *this, relayValues, &place,
+    LoadSettingsFile(path, platform_.decimalSeparator, *loaded, *this, relayValues_, &place,
                      &profiles_);
   } catch (const std::exception& e) {
     failure = WithFullStop(e.what()) + "\nSettings file " + path;
     if (!place.section.empty()) failure += ", section [" + place.section + "], key " + place.key;
   }
+  engine_.Apply(engine_command::Values{relayValues_});
   // A file that failed still shows all that could be read of it.
-  StoreIntoRows();
-  StoreIntoButtonRows();
+  StoreIntoRows(*loaded);
+  StoreIntoButtonRows(*loaded);
+  store_ = loaded;
+  SendProfiles(engine_command::Profiles::Use::Loaded, store_);
   ShowProfiles();
-  UseStepButton();
   ShowSdlIgnoreLine();
   if (failure.empty()) return;
   // The window holds the file without its failed entry; the next save keeps the old one.
   loadFailed_ = true;
-  if (store->MapCount() > 0) SelectTarget(store->GetMap(0).TargetJoy);
+  if (store_->MapCount() > 0) SelectTarget(store_->GetMap(0).TargetJoy);
   throw Exception(failure);
 }
 
-void MainForm::StoreIntoRows() {
-  zorvan::StoreIntoRows(*store, rows_);
+void MainForm::StoreIntoRows(TzrvMapping& loaded) {
+  zorvan::StoreIntoRows(loaded, rows_);
   // The lists hold what they have items for.
   for (MappingRow& row : rows_.rows) {
     row.sourceJoy = ItemOrNone(row.sourceJoy, joystickCount_);
@@ -215,9 +224,9 @@ void MainForm::StoreIntoRows() {
   ShowRows();
 }
 
-void MainForm::StoreIntoButtonRows() {
+void MainForm::StoreIntoButtonRows(TzrvMapping& loaded) {
   const VirtualJoyOptions options = buttonRows_.device;
-  zorvan::StoreIntoButtonRows(*store, buttonRows_);
+  zorvan::StoreIntoButtonRows(loaded, buttonRows_);
   for (ButtonRow& row : buttonRows_.rows) {
     row.sourceJoy = ItemOrNone(row.sourceJoy, joystickCount_);
     row.source = ItemOrNone(row.source, kButtonSourceItems);
@@ -273,12 +282,11 @@ void MainForm::EditIndicationStep(const std::string& text) {
 
 void MainForm::SetDeviceOptions(const VirtualJoyOptions& options) {
   buttonRows_.device = options;
-  engine.Call([&] { engine.hideSticks = options.hideSticks; });
+  engine_.Apply(engine_command::HideSticks{options.hideSticks});
   // Only a change reaches the device: the default needs no request, and a device told its
   // shape again would be re-created for nothing.
   if (!deviceRecreationFailed_ && options.SameShape(deviceHas_)) return;
-  const std::string failure =
-      engine.Call([&] { return SendVirtualOptions(platform_.devices, options, device); });
+  const std::string failure = engine_.ShapeDevice(options);
   deviceHas_ = options;
   const bool failedBefore = deviceRecreationFailed_;
   // After a failure the device has no shape at all: the same options chosen again retry.
@@ -304,7 +312,9 @@ void MainForm::ChooseDeviceOptions(const VirtualJoyOptions& options) {
 
 void MainForm::ToggleRelay() {
   view_.StopTicks();
-  const bool on = engine.Call([this] { return relayOn = !relayOn; });
+  relayOn_ = !relayOn_;
+  const bool on = relayOn_;
+  engine_.Apply(engine_command::Relay{on});
   view_.ShowRelay(on, on ? texts::kRelayOff : texts::kRelayOn);
   RunTicks();
 }
@@ -322,10 +332,10 @@ void MainForm::MemberOn(int row) {
 
 void MainForm::ShowJoystick(int32_t index) {
   shownJoystick_ = index;
-  const bool present = engine.Call([&] {
-    engine.shown = index;
-    const bool there = joystick.IsPresent(index);
-    if (there) joystick.SetController(index);
+  engine_.Apply(engine_command::Status{index, statusShown_});
+  const bool present = engine_.Ask([&] {
+    const bool there = joystick_.IsPresent(index);
+    if (there) joystick_.SetController(index);
     return there;
   });
   ShowRememberedName(index, present);
@@ -335,7 +345,8 @@ void MainForm::ShowJoystick(int32_t index) {
 
 void MainForm::ShowSourceCaps() {
   if (joystickCount_ == 0) return;
-  std::optional<StatusFigures> read = engine.Call([this]() -> std::optional<StatusFigures> {
+  TJoystick& joystick = joystick_;
+  std::optional<StatusFigures> read = engine_.Ask([&]() -> std::optional<StatusFigures> {
     if (!joystick.IsPresent(shownJoystick_)) return std::nullopt;
     if (joystick.Controller() != shownJoystick_) joystick.SetController(shownJoystick_);
     const TCapabilities caps = joystick.Capabilities();
@@ -371,15 +382,15 @@ void MainForm::ShowRememberedName(int32_t id, bool present) {
   rememberedShownFor_ = id;
   rememberedPresent_ = present;
   const JoyIdentity kept =
-      present ? JoyIdentity{} : engine.Call([&] { return joystick.Service().Identity(id); });
+      present ? JoyIdentity{} : engine_.Ask([&] { return joystick_.Service().Identity(id); });
   view_.ShowRemembered(kept.Empty() ? std::string() : texts::kNotConnected + kept.name, !kept.Empty());
 }
 
 void MainForm::ForgetShownJoystick() {
   // Forgetting changes what the next save writes, like an edit of the rows.
-  const auto [forgot, present] = engine.Call([this] {
-    const bool gone = joystick.Service().Forget(shownJoystick_);
-    return std::pair{gone, joystick.IsPresent(shownJoystick_)};
+  const auto [forgot, present] = engine_.Ask([this] {
+    const bool gone = joystick_.Service().Forget(shownJoystick_);
+    return std::pair{gone, joystick_.IsPresent(shownJoystick_)};
   });
   if (forgot) forgetUnsaved_ = true;
   UpdateUnsavedMark();
@@ -392,7 +403,7 @@ void MainForm::ForgetShownJoystick() {
 void MainForm::Tick() {
   wakeCalled_.store(false);
   try {
-    if (!engine.Running()) engine.RunTick();
+    if (!engine_.Running()) engine_.RunTick();
     TakeOutcome();
   } catch (const std::exception& e) {
     report_.TickFailed(e.what());
@@ -402,21 +413,10 @@ void MainForm::Tick() {
 }
 
 void MainForm::TakeOutcome() {
-  engine.TakeOutcome(outcome_);
+  engine_.TakeOutcome(outcome_);
   const EngineOutcome& o = outcome_;
-  // The relay holds its output from a step press until the window has switched for it: the
-  // answer goes back whatever happens below, or the relay would hold for good.
-  struct StepAnswer {
-    RelayEngine& engine;
-    uint32_t presses;
-    ~StepAnswer() {
-      if (presses == 0) return;
-      try {
-        engine.Call([this] { engine.AnswerStepPresses(presses); });
-      } catch (...) {
-      }
-    }
-  } answer{engine, o.stepPresses};
+  // The relay switched in the pass that saw the press; the notices below are the new rows'.
+  if (o.profileSwitched) TakeProfileSwitch(o.profile);
   if (o.statusRead) ShowStatus(o);
   TakeAxisLearned(o.axisLearned);
   TakeButtonLearned(o.buttonLearned);
@@ -426,13 +426,12 @@ void MainForm::TakeOutcome() {
     if (notice == EngineOutcome::Notice::On) MemberOn(row);
   }
   if (o.digitalRead) heldDigital_ = o.digital;
-  // Between this tick and the next, as a group steps its axis.
-  for (uint32_t press = 0; press < o.stepPresses; ++press) SwitchProfile(NextProfile(profiles_));
   // A failure shows once, and again only after a pass without it.
   if (o.cleanSince) report_.TickClean();
   if (o.failing) report_.TickFailed(o.awayCode != 0 ? AwayMessage(o.awayCode, o.awayJoystick) : o.failure);
   // The engine hands a grab's failure over once; the relay goes on with the sticks visible.
   if (!o.grabFailure.empty()) report_.TickFailed(button_page::kHideFailed + o.grabFailure);
+  if (!o.engineFailure.empty()) report_.TickFailed(o.engineFailure);
 }
 
 // ---- The line for games that read sticks through SDL
@@ -456,20 +455,9 @@ std::string SdlIgnoreLine(JoystickService& service, uint32_t ids) {
 }
 
 void MainForm::ShowSdlIgnoreLine() {
-  if (!store) return;
-  std::string line = engine.Call([this] {
-    JoystickService& service = joystick.Service();
-    // One reading for all the sticks, as in a pass.
-    service.BeginTick();
-    try {
-      std::string made = SdlIgnoreLine(service, SourceIds(*store));
-      service.EndTick();
-      return made;
-    } catch (...) {
-      service.EndTick();
-      throw;
-    }
-  });
+  if (!store_) return;
+  // One reading for all the sticks, as in a pass.
+  std::string line = engine_.Ask([this] { return SdlIgnoreLine(joystick_.Service(), SourceIds(*store_)); });
   if (line == sdlIgnoreLine_ && sdlIgnoreShown_) return;
   sdlIgnoreLine_ = std::move(line);
   sdlIgnoreShown_ = true;
@@ -488,12 +476,17 @@ void MainForm::ShowStatus(const EngineOutcome& outcome) {
 }
 
 std::string MainForm::AwayMessage(uint32_t code, int32_t away) {
-  std::string message = EJoystickError(code).what();
-  if (away < 0) return message;
+  // Made once for what is away, not on every tick while it stays away.
+  if (code == awayCode_ && away == awayJoystick_) return awayMessage_;
+  awayCode_ = code;
+  awayJoystick_ = away;
+  awayMessage_ = EJoystickError(code).what();
+  if (away < 0) return awayMessage_;
   // The first mapped joystick that is not there is the one the user must plug in.
-  const JoyIdentity kept = engine.Call([&] { return joystick.Service().Identity(away); });
-  return WithFullStop(message) + "\nJoystick " + std::to_string(away) +
-         (kept.Empty() ? std::string() : " (" + kept.name + ")") + " is not connected.";
+  const JoyIdentity kept = engine_.Ask([&] { return joystick_.Service().Identity(away); });
+  awayMessage_ = WithFullStop(awayMessage_) + "\nJoystick " + std::to_string(away) +
+                 (kept.Empty() ? std::string() : " (" + kept.name + ")") + " is not connected.";
+  return awayMessage_;
 }
 
 // ---- Learning
@@ -502,7 +495,7 @@ void MainForm::StopAxisLearning() {
   if (axisLearning.armed) view_.ShowRowScanCaption(axisLearning.row, texts::kScan);
   axisLearning.armed = false;
   axisArming_ = 0;
-  engine.Call([this] { engine.axisLearning = {}; });
+  engine_.Apply(engine_command::Learn{engine_command::Learn::Page::Axes, -1});
 }
 
 void MainForm::LearnRow(int row) {
@@ -516,10 +509,7 @@ void MainForm::LearnRow(int row) {
   if (axisLearning.armed && axisLearning.row != row) StopAxisLearning();
   view_.ShowRowScanCaption(row, texts::kPress);
   axisLearning = {true, joy, row};
-  axisArming_ = engine.Call([&] {
-    engine.axisLearning = {engine.NextArming(), joy};
-    return engine.axisLearning.arming;
-  });
+  axisArming_ = engine_.Apply(engine_command::Learn{engine_command::Learn::Page::Axes, joy});
 }
 
 void MainForm::TakeAxisLearned(const EngineOutcome::Learned& learned) {
@@ -544,7 +534,7 @@ void MainForm::EndButtonLearning() {
   if (buttonLearnRow_ >= 0) view_.ShowButtonScanCaption(buttonLearnRow_, texts::kScan);
   buttonLearnRow_ = -1;
   buttonArming_ = 0;
-  engine.Call([this] { engine.buttonLearning = {}; });
+  engine_.Apply(engine_command::Learn{engine_command::Learn::Page::Buttons, -1});
 }
 
 void MainForm::LearnButtonRow(int row) {
@@ -558,10 +548,7 @@ void MainForm::LearnButtonRow(int row) {
   buttonLearnRow_ = row;
   buttonLearnJoystick_ = joy;
   view_.ShowButtonScanCaption(row, texts::kPress);
-  buttonArming_ = engine.Call([&] {
-    engine.buttonLearning = {engine.NextArming(), joy};
-    return engine.buttonLearning.arming;
-  });
+  buttonArming_ = engine_.Apply(engine_command::Learn{engine_command::Learn::Page::Buttons, joy});
 }
 
 void MainForm::TakeButtonLearned(const EngineOutcome::Learned& learned) {
@@ -580,18 +567,13 @@ void MainForm::TakeButtonLearned(const EngineOutcome::Learned& learned) {
 // ---- Row edits
 
 void MainForm::RebuildLiveStore() {
-  auto fresh = std::make_unique<TzrvMapping>();
-  RowsIntoStore(rows_, *fresh);
-  ButtonRowsIntoStore(buttonRows_, *fresh);
-  engine.Call([&] {
-    if (store) CarryRunState(*fresh, *store, output, relayOn, heldSlots_);
-    store = std::move(fresh);
-  });
+  // The relay carries its run-time state into the profile's new store.
+  SendProfiles(engine_command::Profiles::Use::Edited);
   ShowSdlIgnoreLine();
 }
 
 void MainForm::RowsEdited() {
-  if (!store) return;
+  if (!store_) return;
   RebuildLiveStore();
   UpdateUnsavedMark();
 }
@@ -642,8 +624,7 @@ void MainForm::ClearRow(int row) {
 }
 
 void MainForm::ButtonRowsEdited() {
-  if (store) engine.Call([this] { ButtonRowsIntoStore(buttonRows_, *store); });
-  ShowSdlIgnoreLine();
+  if (store_) RebuildLiveStore();
   UpdateUnsavedMark();
 }
 
@@ -672,13 +653,22 @@ void MainForm::Save() {
   const std::string path = SettingsPath();
   PrepareSettingsFolder(*location_);
   const std::string backup = loadFailed_ ? BackUpSettingsFile(path) : std::string();
-  const auto [joysticks, noDevices] = engine.Call([this] {
-    return std::pair{KnownJoysticks(joystick.Service(), previousButtons.size()), previousButtons.empty()};
-  });
+  const JoyTable joysticks = engine_.Ask([this] { return KnownJoysticks(joystick_.Service(), startButtons_.size()); });
   // A service that knows no device at all (no joystick subsystem) knows nothing to replace
   // the remembered table with: the section stays as it is.
-  const JoyTable* table = noDevices ? nullptr : &joysticks;
-  SaveSettingsFile(path, platform_.decimalSeparator, written, *this, relayValues, table, &profiles_);
+  const JoyTable* table = startButtons_.empty() ? nullptr : &joysticks;
+  // The relay takes the derived values the save set, also those set before a failure.
+  struct Derived {
+    RelayEngine& engine;
+    const RelayValues& values;
+    ~Derived() {
+      try {
+        engine.Apply(engine_command::Values{values});
+      } catch (...) {
+      }
+    }
+  } derived{engine_, relayValues_};
+  SaveSettingsFile(path, platform_.decimalSeparator, written, *this, relayValues_, table, &profiles_);
   profiles_.fileCount = profiles_.Count();
   loadFailed_ = false;
   MarkSaved();

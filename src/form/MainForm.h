@@ -14,7 +14,6 @@
 #include "Profiles.h"
 #include "RelayEngine.h"
 #include "RelayPhase.h"
-#include "RunCarry.h"
 #include "SettingsFile.h"
 #include "SettingsLocation.h"
 #include "TJoystick.h"
@@ -145,22 +144,24 @@ public:
   std::string SettingsFileInUse() const { return location_ ? location_->path : std::string(); }
   ErrorReport& Report() noexcept { return report_; }
 
-  // ---- Run-time state. The relay's own lives in the engine: touched by its passes, or inside
-  // engine.Call while the engine runs.
-  RelayEngine engine;
-  TJoystick& joystick = engine.joystick;
-  bool& relayOn = engine.relayOn;
-  DeviceHandle& device = engine.device;
-  uint32_t& bytesReturned = engine.bytesReturned;
-  TVirtualJoyState& output = engine.output;
-  std::unique_ptr<TzrvMapping>& store = engine.store; // the mapping the relay runs
-  std::vector<uint32_t>& previousButtons = engine.previousButtons; // per joystick id, as last read
+  // ---- What the relay runs, as the window reads it: the engine's own state stays its own.
+  bool RelayOn() const noexcept { return relayOn_; }
+  // What the virtual joystick was last sent.
+  TVirtualJoyState Output() const { return engine_.Snapshot().output; }
+  // The live store as the relay runs it, run-time state included (a copy).
+  std::unique_ptr<TzrvMapping> Store() { return engine_.StoreSnapshot(); }
+  // The buttons of every joystick as start-up read them (one entry per id).
+  const std::vector<uint32_t>& StartButtons() const noexcept { return startButtons_; }
+  // The general values as the relay takes them (a load or a save derives them).
+  const RelayValues& Values() const noexcept { return relayValues_; }
+  // The window's own reader of the joystick service; used only inside the engine's Ask.
+  TJoystick& Reader() noexcept { return joystick_; }
+  bool EngineRunning() const noexcept { return engine_.Running(); }
   struct AxisLearning {
     bool armed = false;
     int32_t joystick = 0;
     int32_t row = 0;
   } axisLearning;
-  RelayValues& relayValues = engine.relayValues; // the general values as the relay takes them
   VirtualJoyOptions& deviceOptions = buttonRows_.device; // as last loaded or chosen
 
 private:
@@ -173,7 +174,7 @@ private:
   int32_t IndicationCounter() override { return indicationCounter_.Value(); }
   void SetIndicationStepText(const std::string& text) override;
   std::string IndicationStepText() override { return indicationStep_; }
-  bool Active() override { return relayOn; }
+  bool Active() override { return relayOn_; }
   void ToggleActive() override { ToggleRelay(); }
   void SetDeviceOptions(const VirtualJoyOptions& options) override;
   VirtualJoyOptions DeviceOptions() override { return buttonRows_.device; }
@@ -192,9 +193,9 @@ private:
   void ShowRows();
   // Shows the target without an edit (the store keeps what it has).
   void SelectTarget(int64_t index);
-  // Fills the rows from the store and shows them.
-  void StoreIntoRows();
-  void StoreIntoButtonRows();
+  // Fills the rows from a loaded store and shows them.
+  void StoreIntoRows(TzrvMapping& loaded);
+  void StoreIntoButtonRows(TzrvMapping& loaded);
   // An edit of the rows: the store rebuilt as a save does, run-time state carried over.
   void RowsEdited();
   void RebuildLiveStore();
@@ -207,9 +208,17 @@ private:
   void TakeAxisLearned(const EngineOutcome::Learned& learned);
   void TakeButtonLearned(const EngineOutcome::Learned& learned);
   std::string AwayMessage(uint32_t code, int32_t away);
-  // The step button of the profile in use, told to the engine, which reads it afresh.
-  void UseStepButton();
   void ShowProfiles();
+  // The profiles as the relay runs them: each one's store compiled from its rows (the one in
+  // use from the window's rows, or `loaded` as a load left it), with the one virtual joystick.
+  std::vector<EngineProfile> EngineProfiles(const std::shared_ptr<const TzrvMapping>& loaded = {});
+  void SendProfiles(engine_command::Profiles::Use use, const std::shared_ptr<const TzrvMapping>& loaded = {});
+  // The window's half of a switch: the rows of the profile left are kept, the profile's rows
+  // and button page come, learning ends. ShowEnteredProfile then shows them.
+  void EnterProfile(int32_t to);
+  void ShowEnteredProfile();
+  // The relay stepped (or was switched) to `profile`.
+  void TakeProfileSwitch(int32_t profile);
   // What a save would write, to tell unsaved changes by.
   struct SavedContent {
     MappingRows rows;
@@ -231,6 +240,17 @@ private:
   void UpdateUnsavedMark();
 
   Platform& platform_;
+  RelayEngine engine_;
+  TJoystick joystick_; // the window's own reader, over the same service; only inside Ask
+  bool relayOn_ = false;
+  bool deviceOpen_ = false;
+  RelayValues relayValues_;
+  std::shared_ptr<const TzrvMapping> store_; // as the relay was last given it
+  std::vector<uint32_t> startButtons_;
+  // The away joystick's message, made once per change of what is away.
+  uint32_t awayCode_ = 0;
+  int32_t awayJoystick_ = -2;
+  std::string awayMessage_;
   FormView& view_;
   ErrorReport report_;
   EngineOutcome outcome_; // kept between ticks so that taking one allocates nothing
@@ -256,7 +276,6 @@ private:
   int32_t rememberedShownFor_ = -2; // the choice ShowRememberedName last drew, -2 for none
   bool rememberedPresent_ = false;
   HeldDisplay held_;
-  HeldSlots heldSlots_ = 0;
   SavedContent saved_;         // as last loaded or saved
   bool tracking_ = false;      // start-up is over: edits count
   bool forgetUnsaved_ = false; // a joystick was forgotten since the last save

@@ -26,11 +26,49 @@ void MainForm::ShowProfiles() {
   view_.ShowProfiles(strip);
 }
 
-void MainForm::SwitchProfile(int32_t to) {
-  if (to < 0 || to >= profiles_.Count() || to == profiles_.active || !store) return;
+namespace {
+TzrvMapping::ButtonMap ButtonsOf(const ButtonRows& rows) {
+  TzrvMapping made;
+  ButtonRowsIntoStore(rows, made);
+  return made.Buttons();
+}
+} // namespace
+
+std::vector<EngineProfile> MainForm::EngineProfiles(const std::shared_ptr<const TzrvMapping>& loaded) {
+  std::vector<EngineProfile> made;
+  made.reserve(static_cast<size_t>(profiles_.Count()));
+  for (int32_t k = 0; k < profiles_.Count(); ++k) {
+    const Profile& p = profiles_.profiles[static_cast<size_t>(k)];
+    EngineProfile e;
+    e.stepJoy = p.stepJoy;
+    e.stepButton = p.stepButton;
+    auto store = std::make_shared<TzrvMapping>();
+    if (k == profiles_.active) {
+      e.rows = rows_;
+      RowsIntoStore(rows_, *store);
+      ButtonRowsIntoStore(buttonRows_, *store);
+    } else {
+      e.rows = p.rows;
+      e.rows.targetJoy = rows_.targetJoy; // one virtual joystick for all
+      RowsIntoStore(e.rows, *store);
+      store->Buttons() = p.buttons;
+    }
+    e.store = k == profiles_.active && loaded ? loaded : std::shared_ptr<const TzrvMapping>(std::move(store));
+    made.push_back(std::move(e));
+  }
+  return made;
+}
+
+void MainForm::SendProfiles(engine_command::Profiles::Use use, const std::shared_ptr<const TzrvMapping>& loaded) {
+  std::vector<EngineProfile> profiles = EngineProfiles(loaded);
+  store_ = profiles[static_cast<size_t>(profiles_.active)].store;
+  engine_.Apply(engine_command::Profiles{std::move(profiles), profiles_.active, use});
+}
+
+void MainForm::EnterProfile(int32_t to) {
   Profile& leaving = profiles_.profiles[static_cast<size_t>(profiles_.active)];
   leaving.rows = rows_;
-  leaving.buttons = engine.Call([this] { return store->Buttons(); });
+  leaving.buttons = ButtonsOf(buttonRows_);
   // Nothing of the profile left behind carries over: learning on both pages ends, and row
   // notices held for the display belong to the rows that were shown.
   StopAxisLearning();
@@ -46,21 +84,43 @@ void MainForm::SwitchProfile(int32_t to) {
   const VirtualJoyOptions options = buttonRows_.device;
   zorvan::StoreIntoButtonRows(kept, buttonRows_);
   buttonRows_.device = options;
-  // As after an edit: every axis whose source changes waits for pickup. The relay takes the
-  // profile over before the window shows it: on a slow machine showing the rows takes long.
-  RebuildLiveStore();
-  engine.Call([this] { TakeUpShownMembers(*store, rows_, output, relayOn, heldSlots_); });
-  UseStepButton();
+}
+
+void MainForm::ShowEnteredProfile() {
+  ShowSdlIgnoreLine();
   ShowRows();
   view_.ShowButtonRows(buttonRows_);
   ShowProfiles();
   UpdateUnsavedMark();
 }
 
+void MainForm::SwitchProfile(int32_t to) {
+  if (to < 0 || to >= profiles_.Count() || to == profiles_.active || !store_) return;
+  EnterProfile(to);
+  // As after an edit: every axis whose source changes waits for pickup. The relay takes the
+  // profile over before the window shows it: on a slow machine showing the rows takes long.
+  SendProfiles(engine_command::Profiles::Use::Switched);
+  ShowEnteredProfile();
+}
+
+void MainForm::TakeProfileSwitch(int32_t profile) {
+  if (profile < 0 || profile >= profiles_.Count()) return;
+  if (profile != profiles_.active) {
+    EnterProfile(profile);
+    store_ = EngineProfiles()[static_cast<size_t>(profile)].store;
+  } else {
+    // Stepped round to the same profile: learning ends all the same.
+    StopAxisLearning();
+    EndButtonLearning();
+    for (int row = 0; row < kMappingRowCount; ++row) held_.ForgetRow(row);
+  }
+  ShowEnteredProfile();
+}
+
 void MainForm::NewProfile() {
   Profile copy = profiles_.profiles[static_cast<size_t>(profiles_.active)];
   copy.rows = rows_;
-  copy.buttons = engine.Call([this] { return store ? store->Buttons() : TzrvMapping::ButtonMap{}; });
+  copy.buttons = ButtonsOf(buttonRows_);
   copy.name.clear();
   copy.program.clear(); // one program makes one profile
   profiles_.profiles.push_back(std::move(copy));
@@ -85,6 +145,7 @@ void MainForm::DeleteProfile() {
   SwitchProfile(gone > 0 ? gone - 1 : 1);
   profiles_.profiles.erase(profiles_.profiles.begin() + gone);
   if (profiles_.active > gone) --profiles_.active;
+  SendProfiles(engine_command::Profiles::Use::Renumbered);
   watch_.Reset(); // its profile numbers moved
   ShowProfiles();
   UpdateUnsavedMark();
@@ -97,16 +158,6 @@ void MainForm::WatchPrograms() {
   if (!any && watch_.Game() < 0) return;
   const int32_t to = watch_.Update(programList_ ? programList_() : RunningProgramNames(), profiles_);
   if (to >= 0) SwitchProfile(to);
-}
-
-void MainForm::UseStepButton() {
-  const Profile& p = profiles_.profiles[static_cast<size_t>(profiles_.active)];
-  engine.Call([&] {
-    engine.stepJoystick = p.stepJoy;
-    engine.stepButton = p.stepButton;
-    // A button held while the profile comes is no press.
-    engine.stepPrevious = engine.ReadStepButtons();
-  });
 }
 
 } // namespace zorvan

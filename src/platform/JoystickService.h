@@ -113,6 +113,8 @@ public:
   // and releases every other; a grabbed device that is unplugged and comes back is grabbed
   // again. Empty, or why a device could not be grabbed.
   virtual std::string Grab(uint32_t /*ids*/) { return {}; }
+  // Why a device that came back could not be grabbed again since the last call, or empty.
+  virtual std::string TakeGrabFailure() { return {}; }
 };
 
 } // namespace zorvan

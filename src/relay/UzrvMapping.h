@@ -54,6 +54,15 @@ public:
 
   // Empties the axis mappings and the switch groups; the button map is not touched.
   void Clear();
+  // Takes another store over whole, views included (a profile's store becoming the live one).
+  // Explicit, so that no store is copied by accident.
+  void CopyFrom(const TzrvMapping& other) {
+    maps_ = other.maps_;
+    sortedMaps_ = other.sortedMaps_;
+    groups_ = other.groups_;
+    sortedGroups_ = other.sortedGroups_;
+    buttons_ = other.buttons_;
+  }
 
   // The button map: one source for each of the virtual joystick's 16 buttons.
   static constexpr int kVirtualButtons = 16;

@@ -233,10 +233,6 @@ void TfmMain::pbRenameProfileClick(QObject*) { form_.RenameProfile(profileBar_.n
 
 void TfmMain::pbDeleteProfileClick(QObject*) { form_.DeleteProfile(); }
 
-TzrvSwitchRec& TfmMain::FindOrAddSwitch(const QString& labelText, int32_t joystickId) {
-  return zorvan::FindOrAddSwitch(*form_.store, labelText.toStdString(), joystickId);
-}
-
 void TfmMain::Timer1Timer(QObject*) {
   form_.Tick();
   if (engineAtNextTick_) {

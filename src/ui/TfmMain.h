@@ -75,7 +75,6 @@ public:
 
   void LoadSettings() { form_.LoadSettings(); }
   void SaveSettings() { form_.Save(); }
-  TzrvSwitchRec& FindOrAddSwitch(const QString& labelText, int32_t joystickId);
 
   // Asked before a profile is deleted, with its name; by default a question box. True deletes.
   void SetDeleteQuestion(std::function<bool(const std::string&)> question) {
@@ -130,21 +129,20 @@ private:
   MainForm form_;
 
 public:
-  // The model's run-time state under the names the program has always used.
-  bool& FActive = form_.relayOn;                  // the relay is on
-  DeviceHandle& FDevice = form_.device;            // the virtual joystick's channel
-  uint32_t& FBytesReturned = form_.bytesReturned;
-  TVirtualJoyState& FState = form_.output;         // what the virtual joystick is sent
-  std::unique_ptr<TzrvMapping>& FMapping = form_.store; // the mapping the relay runs
-  std::vector<uint32_t>& FPrevButtons = form_.previousButtons;
+  // The relay's run-time state under the names the program has always used, as read-only
+  // views: the state itself is the relay engine's.
+  bool FActive() const noexcept { return form_.RelayOn(); } // the relay is on
+  TVirtualJoyState FState() const { return form_.Output(); } // what the virtual joystick was sent
+  std::unique_ptr<TzrvMapping> FMapping() { return form_.Store(); } // the mapping the relay runs
+  const std::vector<uint32_t>& FPrevButtons() const noexcept { return form_.StartButtons(); }
   bool& FScanning = form_.axisLearning.armed;      // a row's Scan waits for a press
   int32_t& FScanJoy = form_.axisLearning.joystick;
   int32_t& FScanRow = form_.axisLearning.row;
   VirtualJoyOptions& FDeviceOptions = form_.deviceOptions;
-  int32_t& FThresholdRaw = form_.relayValues.thresholdRaw;
-  int32_t& FIndicationCount = form_.relayValues.indicationCount;
-  int32_t& FIndicationStepRaw = form_.relayValues.indicationStepRaw;
-  TJoystick& Joystick1 = form_.joystick;           // the joystick service's reader
+  int32_t FThresholdRaw() const noexcept { return form_.Values().thresholdRaw; }
+  int32_t FIndicationCount() const noexcept { return form_.Values().indicationCount; }
+  int32_t FIndicationStepRaw() const noexcept { return form_.Values().indicationStepRaw; }
+  TJoystick& Joystick1 = form_.Reader();           // the window's reader of the joystick service
   TickTimer Timer1;                                // the tick
 
 signals:

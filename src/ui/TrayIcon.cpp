@@ -20,7 +20,7 @@ TrayIcon::TrayIcon(TfmMain& window)
   // The Active button's own click, with its guard and its timer restart.
   connect(relay_, &QAction::triggered, this, [this] {
     window_.Controls().pbActive->click();
-    ShowActive(window_.FActive); // a failed click leaves the state as it was
+    ShowActive(window_.FActive()); // a failed click leaves the state as it was
   });
   connect(showHide_, &QAction::triggered, this, [this] { ToggleWindow(); });
   // Closing is what ends the program, with its question about unsaved changes; a hidden
@@ -34,7 +34,7 @@ TrayIcon::TrayIcon(TfmMain& window)
   });
   window_.installEventFilter(this);
   icon_.setContextMenu(&menu_);
-  ShowActive(window_.FActive);
+  ShowActive(window_.FActive());
   ShowVisibility();
 }
 

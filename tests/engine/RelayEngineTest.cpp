@@ -18,9 +18,25 @@
 #endif
 
 namespace zorvan {
+
+// Runs code between the engine's passes and reads its state, as only a test may.
+struct EngineProbe {
+  template <class F> static auto Between(RelayEngine& engine, F&& f) { return engine.Call(std::forward<F>(f)); }
+  static int32_t Slot(RelayEngine& engine, int slot) {
+    return engine.Call([&] { return engine.output_.Analog(slot); });
+  }
+  static int32_t IndicationLeft(RelayEngine& engine, int32_t record) {
+    return engine.Call([&] { return engine.store_->GetMap(record).IndicationLeft; });
+  }
+  static uint32_t Arming(RelayEngine& engine, bool buttons) {
+    return engine.Call([&] { return buttons ? engine.buttonArming_ : engine.axisArming_; });
+  }
+};
+
 namespace {
 
 using namespace std::chrono_literals;
+using Use = engine_command::Profiles::Use;
 using test::FakeJoystickService;
 using test::RecordingChannel;
 
@@ -30,8 +46,12 @@ class Engine : public ::testing::Test {
 protected:
   void SetUp() override {
     for (int32_t id = 0; id < 4; ++id) service.Present(id);
-    engine.store = std::make_unique<TzrvMapping>();
-    TzrvMapping& m = *engine.store;
+    Configure(engine);
+  }
+
+  static std::shared_ptr<TzrvMapping> FixtureStore() {
+    auto store = std::make_shared<TzrvMapping>();
+    TzrvMapping& m = *store;
     m.SetMapCount(3);
     const struct {
       int32_t joy, axis, slot;
@@ -53,14 +73,20 @@ protected:
     g.Current = 0;
     m.MapSort();
     m.SwSort();
-    engine.previousButtons.assign(4, 0);
-    engine.relayValues = {3277, 3, 131};
-    engine.device = 7;
-    engine.output.SetHeader();
+    return store;
   }
+  // The fixture's store as the one profile, the button memory, the values and the device.
+  static void Configure(RelayEngine& e, std::vector<EngineProfile> profiles = {}) {
+    if (profiles.empty()) profiles.push_back(EngineProfile{FixtureStore(), {}, -1, -1});
+    e.Apply(engine_command::Profiles{std::move(profiles), 0, Use::Loaded});
+    e.Apply(engine_command::ButtonMemory{std::vector<uint32_t>(4, 0)});
+    e.Apply(engine_command::Values{{3277, 3, 131}});
+    e.OpenDevice();
+  }
+  void Relay(bool on) { engine.Apply(engine_command::Relay{on}); }
 
   size_t Sends() {
-    return engine.Call([this] { return channel.Sends().size(); });
+    return EngineProbe::Between(engine, [this] { return channel.Sends().size(); });
   }
 
   FakeJoystickService service{4};
@@ -70,12 +96,10 @@ protected:
 
 TEST_F(Engine, ATickGathersStatusLearningAndStepPressesForTheWindowOnce) {
   service.joys[2].pos = {100, 200, 300, 400, 500, 600, 0};
-  engine.shown = 2;
-  engine.relayOn = true;
-  engine.stepJoystick = 3;
-  engine.stepButton = 1;
-  engine.axisLearning = {engine.NextArming(), 1};
-  const uint32_t arming = engine.axisLearning.arming;
+  engine.Apply(engine_command::Status{2, true});
+  Relay(true);
+  Configure(engine, {EngineProfile{FixtureStore(), {}, 3, 1}});
+  const uint32_t arming = engine.Apply(engine_command::Learn{engine_command::Learn::Page::Axes, 1});
   service.joys[1].pos.buttons = 1u << 4;
   service.joys[3].pos.buttons = 1u << 1;
   engine.RunTick();
@@ -88,7 +112,7 @@ TEST_F(Engine, ATickGathersStatusLearningAndStepPressesForTheWindowOnce) {
   EXPECT_EQ(o.axes[5].gauge, 600);
   EXPECT_EQ(o.axisLearned.arming, arming);
   EXPECT_EQ(o.axisLearned.buttons, 1u << 4);
-  EXPECT_EQ(engine.axisLearning.arming, 0u) << "one press answers one arming";
+  EXPECT_EQ(EngineProbe::Arming(engine, false), 0u) << "one press answers one arming";
   EXPECT_EQ(o.stepPresses, 1u);
   EXPECT_TRUE(o.cleanSince);
   EXPECT_TRUE(o.NeedsWindow(false));
@@ -102,7 +126,7 @@ TEST_F(Engine, ATickGathersStatusLearningAndStepPressesForTheWindowOnce) {
 }
 
 TEST_F(Engine, AFailureStaysUntilAPassCompletesWithoutIt) {
-  engine.relayOn = true;
+  Relay(true);
   service.Unplug(1);
   engine.RunTick();
   EngineOutcome o;
@@ -133,7 +157,7 @@ TEST_F(Engine, AFailureStaysUntilAPassCompletesWithoutIt) {
 }
 
 TEST_F(Engine, LearningThatFailsEndsAndSaysSo) {
-  engine.buttonLearning = {engine.NextArming(), 1};
+  engine.Apply(engine_command::Learn{engine_command::Learn::Page::Buttons, 1});
   service.beforeGetPos = [this](int32_t id, uint32_t flags) {
     if (id == 1 && flags == JOY_RETURNBUTTONS) service.joys[1].result = JOYERR_PARMS;
   };
@@ -141,58 +165,61 @@ TEST_F(Engine, LearningThatFailsEndsAndSaysSo) {
   EngineOutcome o;
   engine.TakeOutcome(o);
   EXPECT_TRUE(o.buttonLearned.failed);
-  EXPECT_EQ(engine.buttonLearning.arming, 0u);
+  EXPECT_EQ(EngineProbe::Arming(engine, true), 0u);
   EXPECT_TRUE(o.failing);
 }
 
-TEST_F(Engine, CallRunsBetweenPassesAndCarriesResultsAndFailures) {
-  engine.pollIntervalMs = 1;
-  engine.relayOn = true;
+TEST_F(Engine, AskRunsBetweenPassesAndCarriesResultsAndFailures) {
+  engine.Apply(engine_command::PollInterval{1});
+  Relay(true);
   engine.Start();
   ASSERT_TRUE(engine.Running());
-  // The engine polls this service on its own; the test changes it only through Call.
+  // The engine polls this service on its own; the test changes it only between passes.
   for (uint32_t x = 1000; x <= 5000; x += 1000) {
-    engine.Call([&] { service.joys[0].pos.x = x; });
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (engine.Call([&] { return engine.output.Analog(0); }) != static_cast<int32_t>(x) &&
-           std::chrono::steady_clock::now() < deadline)
+    EngineProbe::Between(engine, [&] { service.joys[0].pos.x = x; });
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (engine.Snapshot().output.Analog(0) != static_cast<int32_t>(x) && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(1ms);
-    EXPECT_EQ(engine.Call([&] { return engine.output.Analog(0); }), static_cast<int32_t>(x));
+    EXPECT_EQ(engine.Snapshot().output.Analog(0), static_cast<int32_t>(x));
   }
-  EXPECT_THROW(engine.Call([]() -> int { throw std::runtime_error("refused"); }), std::runtime_error);
-  EXPECT_EQ(engine.Call([] { return 42; }), 42) << "the engine goes on after a failed call";
+  EXPECT_THROW(engine.Ask([]() -> int { throw std::runtime_error("refused"); }), std::runtime_error);
+  EXPECT_EQ(engine.Ask([] { return 42; }), 42) << "the engine goes on after a failed query";
+  EXPECT_EQ(engine.Ask([this] { return service.queriesOutsideTicks; }), 0) << "a query runs inside a reading";
   engine.Stop();
   EXPECT_FALSE(engine.Running());
-  EXPECT_EQ(engine.Call([] { return 7; }), 7) << "stopped, a call runs at once";
+  EXPECT_EQ(engine.Ask([] { return 7; }), 7) << "stopped, a query runs at once";
 }
 
 // The grab follows the relay, the option and the store's sources, and asks the service only
 // when the wanted set changes. The fixture's store reads joysticks 0 and 1.
 TEST_F(Engine, TheMappedSticksAreGrabbedWhileRelayingWithTheOptionAndReleasedOtherwise) {
   constexpr uint32_t kMapped = 0b011, kWithButton = 0b111;
-  const auto mapButtonTo2 = [this] {
-    TzrvButtonRec& b = engine.store->Buttons()[0];
-    b.Source = TButtonSource::Button;
-    b.SourceJoy = 2;
+  const auto storeWith = [this](bool button2) {
+    auto store = FixtureStore();
+    if (button2) {
+      TzrvButtonRec& b = store->Buttons()[0];
+      b.Source = TButtonSource::Button;
+      b.SourceJoy = 2;
+    }
+    return [this, store] { engine.Apply(engine_command::Profiles{{EngineProfile{store, {}, -1, -1}}, 0, Use::Edited}); };
   };
   const struct {
     const char* step;
     std::function<void()> command;
     std::vector<uint32_t> grabs; // every Grab so far
   } steps[] = {
-      {"the option alone grabs nothing", [this] { engine.hideSticks = true; }, {}},
-      {"relay on", [this] { engine.relayOn = true; }, {kMapped}},
-      {"a command that changes no source", [this] { engine.shown = 3; }, {kMapped}},
-      {"a source more", mapButtonTo2, {kMapped, kWithButton}},
-      {"relay off", [this] { engine.relayOn = false; }, {kMapped, kWithButton, 0}},
-      {"relay on again", [this] { engine.relayOn = true; }, {kMapped, kWithButton, 0, kWithButton}},
-      {"option off", [this] { engine.hideSticks = false; }, {kMapped, kWithButton, 0, kWithButton, 0}},
-      {"sources change with the option off", [this] { engine.store->Buttons()[0] = {}; },
-       {kMapped, kWithButton, 0, kWithButton, 0}},
+      {"the option alone grabs nothing", [this] { engine.Apply(engine_command::HideSticks{true}); }, {}},
+      {"relay on", [this] { Relay(true); }, {kMapped}},
+      {"a command that changes no source", [this] { engine.Apply(engine_command::Status{3, true}); }, {kMapped}},
+      {"a source more", storeWith(true), {kMapped, kWithButton}},
+      {"relay off", [this] { Relay(false); }, {kMapped, kWithButton, 0}},
+      {"relay on again", [this] { Relay(true); }, {kMapped, kWithButton, 0, kWithButton}},
+      {"option off", [this] { engine.Apply(engine_command::HideSticks{false}); }, {kMapped, kWithButton, 0, kWithButton, 0}},
+      {"sources change with the option off", storeWith(false), {kMapped, kWithButton, 0, kWithButton, 0}},
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.step);
-    engine.Call(step.command);
+    step.command();
     EXPECT_EQ(service.grabs, step.grabs);
     // Passes never grab.
     engine.RunTick();
@@ -202,28 +229,26 @@ TEST_F(Engine, TheMappedSticksAreGrabbedWhileRelayingWithTheOptionAndReleasedOth
 
   // On the engine's thread too; the grab is read on that thread, after the command's batch.
   engine.Start();
-  engine.Call([this] { engine.hideSticks = true; });
-  EXPECT_EQ(engine.Call([this] { return service.grabs.back(); }), kMapped);
+  engine.Apply(engine_command::HideSticks{true});
+  EXPECT_EQ(EngineProbe::Between(engine, [this] { return service.grabs.back(); }), kMapped);
   std::this_thread::sleep_for(20ms); // ticks pass
-  EXPECT_EQ(engine.Call([this] { return service.grabs.size(); }), 6u);
-  engine.Call([this] { engine.relayOn = false; });
-  EXPECT_EQ(engine.Call([this] { return service.grabs.back(); }), 0u);
+  EXPECT_EQ(EngineProbe::Between(engine, [this] { return service.grabs.size(); }), 6u);
+  Relay(false);
+  EXPECT_EQ(EngineProbe::Between(engine, [this] { return service.grabs.back(); }), 0u);
   engine.Stop();
 }
 
 TEST_F(Engine, AGrabThatFailsIsHandedToTheWindowOnceAndNotRetried) {
   service.grabFailure = "Pad 0: Device or resource busy";
-  engine.Call([this] {
-    engine.hideSticks = true;
-    engine.relayOn = true;
-  });
+  engine.Apply(engine_command::HideSticks{true});
+  Relay(true);
   engine.RunTick();
   EngineOutcome outcome;
   engine.TakeOutcome(outcome);
   EXPECT_EQ(outcome.grabFailure, "Pad 0: Device or resource busy");
   EXPECT_TRUE(outcome.NeedsWindow(false));
   EXPECT_FALSE(outcome.failing) << "the relay itself goes on";
-  engine.Call([this] { engine.shown = 1; });
+  engine.Apply(engine_command::Status{1, true});
   engine.RunTick();
   engine.TakeOutcome(outcome);
   EXPECT_EQ(outcome.grabFailure, "");
@@ -284,27 +309,33 @@ protected:
   void SetUp() override {
     Engine::SetUp();
     for (int32_t id = 0; id < 4; ++id) waitable.Present(id);
-    engine2.store = std::move(engine.store);
-    engine2.previousButtons.assign(4, 0);
-    engine2.relayValues = {3277, 3, 131};
-    engine2.device = 7;
-    engine2.relayOn = true;
-    engine2.statusShown = false; // minimized: no live status to read
-    engine2.pollIntervalMs = 5;
+    Configure(engine2, Profiles());
+    engine2.Apply(engine_command::Relay{true});
+    engine2.Apply(engine_command::Status{-1, false}); // minimized: no live status to read
+    engine2.Apply(engine_command::PollInterval{5});
+    // Start-up's own readings are not what the tests count.
+    waitable.ticksBegun = waitable.ticksEnded = waitable.buttonQueries = 0;
+  }
+  virtual std::vector<EngineProfile> Profiles() { return {}; }
+  // Starts the thread and counts from after the pass that relays what start-up's commands read.
+  void StartEngine(std::function<void()> wake = {}) {
+    engine2.Start(std::move(wake));
+    EngineProbe::Between(engine2, [this] { waitable.ticksBegun = waitable.ticksEnded = waitable.buttonQueries = 0; });
   }
   void TearDown() override { engine2.Stop(); }
 
   // Waits until the engine took the reported frame and finished what it started.
   void Settle() {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (waitable.pending.load() != 0 && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(1ms);
-    engine2.Call([] {});
+    EngineProbe::Between(engine2, [] {});
   }
-  int Ticks() { return engine2.Call([this] { return waitable.ticksBegun; }); }
+  template <class F> auto Between(F&& f) { return EngineProbe::Between(engine2, std::forward<F>(f)); }
+  int Ticks() { return Between([this] { return waitable.ticksBegun; }); }
   // Every pass reads joystick 0's buttons once, for its switch group.
-  int Passes() { return engine2.Call([this] { return waitable.buttonQueries; }); }
-  size_t Sent() { return engine2.Call([this] { return channel2.Sends().size(); }); }
+  int Passes() { return Between([this] { return waitable.buttonQueries; }); }
+  size_t Sent() { return Between([this] { return channel2.Sends().size(); }); }
 
   WaitableService waitable{4, GetParam()};
   RecordingChannel channel2;
@@ -312,16 +343,16 @@ protected:
 };
 
 TEST_P(WaitingEngine, AFrameOfAReadStickRunsOnePassAndStillSticksRunNone) {
-  engine2.Start();
+  StartEngine();
   std::this_thread::sleep_for(60ms);
   EXPECT_EQ(Ticks(), 0) << "nothing timed to do: the engine sleeps";
 
-  engine2.Call([this] { waitable.joys[0].pos.x = 1234; });
+  Between([this] { waitable.joys[0].pos.x = 1234; });
   waitable.Frame(1u << 0);
   Settle();
   EXPECT_EQ(Passes(), 1) << "one pass for the frame";
   EXPECT_EQ(Sent(), 1u);
-  EXPECT_EQ(engine2.Call([this] { return engine2.output.Analog(0); }), 1234);
+  EXPECT_EQ(engine2.Snapshot().output.Analog(0), 1234);
 
   waitable.Frame(1u << 0); // a frame that changes nothing sends nothing
   Settle();
@@ -332,9 +363,9 @@ TEST_P(WaitingEngine, AFrameOfAReadStickRunsOnePassAndStillSticksRunNone) {
   Settle();
   EXPECT_EQ(Passes(), 2);
   EXPECT_EQ(Ticks(), 0) << "input passes need no drain of their own: TakeInput did it";
-  EXPECT_EQ(engine2.Call([this] { return waitable.queriesOutsideTicks; }), 0)
+  EXPECT_EQ(Between([this] { return waitable.queriesOutsideTicks; }), 0)
       << "every query of an input pass answers from the reading TakeInput opened";
-  EXPECT_EQ(engine2.Call([this] { return waitable.ticksEnded; }), 3) << "each take's reading is closed";
+  EXPECT_EQ(Between([this] { return waitable.ticksEnded; }), 3) << "each take's reading is closed";
   // In the service's own epoll the engine hands over what its wait returned; over a plain
   // descriptor it knows no tags, and the service asks for itself.
   EXPECT_EQ(waitable.readyTakes.load(), GetParam() ? 3 : 0);
@@ -342,16 +373,15 @@ TEST_P(WaitingEngine, AFrameOfAReadStickRunsOnePassAndStillSticksRunNone) {
 }
 
 TEST_P(WaitingEngine, AnIndicationTicksUntilItEndsThenTheEngineSleepsAgain) {
-  engine2.Start();
-  engine2.Call([this] { waitable.joys[0].pos.buttons = 1u << 2; });
+  StartEngine();
+  Between([this] { waitable.joys[0].pos.buttons = 1u << 2; });
   waitable.Frame(1u << 0);
   Settle();
   // The press switched the group; its indication walks three ticks, then nothing is timed.
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (engine2.Call([this] { return engine2.store->GetMap(2).IndicationLeft; }) > 0 &&
-         std::chrono::steady_clock::now() < deadline)
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (EngineProbe::IndicationLeft(engine2, 2) > 0 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(1ms);
-  EXPECT_EQ(engine2.Call([this] { return engine2.store->GetMap(2).IndicationLeft; }), 0);
+  EXPECT_EQ(EngineProbe::IndicationLeft(engine2, 2), 0);
   const int settled = Ticks();
   std::this_thread::sleep_for(60ms);
   EXPECT_EQ(Ticks(), settled) << "the indication is over: no more ticks";
@@ -363,59 +393,20 @@ TEST_P(WaitingEngine, AnIndicationTicksUntilItEndsThenTheEngineSleepsAgain) {
 
 TEST_P(WaitingEngine, LearningAndTheShownStatusTickAndWakeTheWindow) {
   std::atomic<int> wakes{0};
-  engine2.Start([&] { ++wakes; });
-  engine2.Call([this] {
-    engine2.axisLearning = {engine2.NextArming(), 1};
-    waitable.joys[1].pos.buttons = 1;
-  });
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  StartEngine([&] { ++wakes; });
+  Between([this] { waitable.joys[1].pos.buttons = 1; });
+  engine2.Apply(engine_command::Learn{engine_command::Learn::Page::Axes, 1});
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
   while (wakes.load() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
   EXPECT_GT(wakes.load(), 0);
   EngineOutcome o;
   engine2.TakeOutcome(o);
   EXPECT_EQ(o.axisLearned.buttons, 1u);
 
-  engine2.Call([this] {
-    engine2.shown = 2;
-    engine2.statusShown = true;
-  });
+  engine2.Apply(engine_command::Status{2, true});
   const int before = Ticks();
   std::this_thread::sleep_for(60ms);
   EXPECT_GT(Ticks(), before) << "a shown status is read at the poll interval";
-}
-
-TEST_P(WaitingEngine, AfterAStepPressNothingIsRelayedUntilTheWindowAnswersThenWhatMovedIs) {
-  engine2.stepJoystick = 3;
-  engine2.stepButton = 1;
-  engine2.Start();
-  const auto slot0 = [this] { return engine2.Call([this] { return engine2.output.Analog(0); }); };
-  const auto moveAndWait = [this](int32_t x) {
-    engine2.Call([this, x] { waitable.joys[0].pos.x = x; });
-    waitable.Frame(1u << 0);
-    Settle();
-  };
-  moveAndWait(1000);
-  ASSERT_EQ(slot0(), 1000);
-
-  engine2.Call([this] { waitable.joys[3].pos.buttons = 1u << 1; });
-  waitable.Frame(1u << 3);
-  Settle();
-  for (const int32_t x : {2000, 3000}) moveAndWait(x); // two frames, more than one pass
-  EXPECT_EQ(slot0(), 1000) << "the profile being left relays nothing after its step press";
-  EXPECT_TRUE(engine2.Call([this] { return engine2.StepsUnanswered(); }));
-
-  // The window answers; the pass that follows relays what moved meanwhile, with no frame.
-  EngineOutcome o;
-  engine2.TakeOutcome(o);
-  ASSERT_EQ(o.stepPresses, 1u);
-  const size_t sentBefore = Sent();
-  engine2.Call([&] { engine2.AnswerStepPresses(o.stepPresses); });
-  engine2.Call([] {});
-  EXPECT_EQ(slot0(), 3000);
-  EXPECT_EQ(Sent(), sentBefore + 1);
-  EXPECT_FALSE(engine2.Call([this] { return engine2.StepsUnanswered(); }));
-  moveAndWait(4000);
-  EXPECT_EQ(slot0(), 4000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Descriptor, WaitingEngine, ::testing::Values(false, true),

@@ -44,7 +44,7 @@ protected:
     return *form;
   }
   JoyPos& stick() { return joys.joys[1].pos; }
-  int32_t X() const { return form->output.Analog(0); }
+  int32_t X() const { return form->Output().Analog(0); }
 
   TempFolder folder;
   FakeJoystickService joys{16};
@@ -108,7 +108,7 @@ TEST_F(MainFormTest, ARowEditTakesEffectWithPickupAndMarksTheFormUnsaved) {
   stick().y = 21000;
   form->Tick();
   EXPECT_EQ(X(), 10000) << "held until Z comes near";
-  EXPECT_EQ(form->output.Analog(1), 21000) << "the unchanged row runs on";
+  EXPECT_EQ(form->Output().Analog(1), 21000) << "the unchanged row runs on";
   stick().z = 12000; // within the threshold of 3277
   form->Tick();
   EXPECT_EQ(X(), 12000);
@@ -119,7 +119,7 @@ TEST_F(MainFormTest, ARowEditTakesEffectWithPickupAndMarksTheFormUnsaved) {
   EXPECT_EQ(view.rows[1], MappingRow{});
   stick().y = 30000;
   form->Tick();
-  EXPECT_EQ(form->output.Analog(1), 21000) << "a cleared row drives nothing";
+  EXPECT_EQ(form->Output().Analog(1), 21000) << "a cleared row drives nothing";
 }
 
 TEST_F(MainFormTest, LearningOnBothPagesTakesTheNextPressOfTheRowsJoystick) {
@@ -142,8 +142,8 @@ TEST_F(MainFormTest, LearningOnBothPagesTakesTheNextPressOfTheRowsJoystick) {
   EXPECT_EQ(view.scanCaptions[2], "Scan");
   EXPECT_EQ(view.rows[2].switchText, "Btn05");
   EXPECT_FALSE(view.rows[2].onEnabled);
-  ASSERT_EQ(form->store->SwitchCount(), 1) << "the store follows at once";
-  EXPECT_EQ(form->store->GetSwitch(0).Button, 5);
+  ASSERT_EQ(form->Store()->SwitchCount(), 1) << "the store follows at once";
+  EXPECT_EQ(form->Store()->GetSwitch(0).Button, 5);
   stick().buttons = 0;
 
   // The button page: a hat direction, while the axis rows' learning stays apart.
@@ -157,7 +157,7 @@ TEST_F(MainFormTest, LearningOnBothPagesTakesTheNextPressOfTheRowsJoystick) {
   EXPECT_FALSE(form->LearningButton());
   EXPECT_EQ(view.buttonCaptions[4], "Scan");
   EXPECT_EQ(view.buttonRows.rows[4].source, kButtonSourceButtons + 1);
-  EXPECT_EQ(form->store->Buttons()[4].Source, TButtonSource::Hat);
+  EXPECT_EQ(form->Store()->Buttons()[4].Source, TButtonSource::Hat);
   EXPECT_TRUE(view.unsaved);
 }
 
@@ -184,7 +184,8 @@ TEST_F(MainFormTest, SaveRebuildsTheStoreFromTheRows) {
   form->Save();
   ASSERT_TRUE(boxes.errors.empty());
 
-  TzrvMapping& store = *form->store;
+  const auto live = form->Store();
+  TzrvMapping& store = *live;
   ASSERT_EQ(store.MapCount(), 5);
   const int targets[] = {0, 1, 2, 5, 7};
   for (int j = 0; j < 5; ++j) {
@@ -203,8 +204,8 @@ TEST_F(MainFormTest, SaveRebuildsTheStoreFromTheRows) {
 
   for (int row = 0; row < kMappingRowCount; ++row) form->ClearRow(row);
   form->Save();
-  EXPECT_EQ(form->store->MapCount(), 0);
-  EXPECT_EQ(form->store->SwitchCount(), 0);
+  EXPECT_EQ(form->Store()->MapCount(), 0);
+  EXPECT_EQ(form->Store()->SwitchCount(), 0);
 }
 
 TEST_F(MainFormTest, AFileThatFailedIsKeptAsABackupByTheFirstSave) {
@@ -216,7 +217,7 @@ TEST_F(MainFormTest, AFileThatFailedIsKeptAsABackupByTheFirstSave) {
   EXPECT_TRUE(boxes.errors[0].blocking);
   EXPECT_NE(boxes.errors[0].text.find("section [Mapping 0], key 1"), std::string::npos) << boxes.errors[0].text;
   EXPECT_EQ(view.rows[0].sourceAxis, 0) << "what could be read is shown";
-  EXPECT_FALSE(form->relayOn);
+  EXPECT_FALSE(form->RelayOn());
   EXPECT_FALSE(view.ticking);
 
   form->Save();
@@ -281,7 +282,7 @@ TEST_F(MainFormTest, ProfilesSwitchByListByStepButtonAndByProgram) {
   EXPECT_EQ(view.profiles.program, "racer");
   EXPECT_EQ(view.rows[0].sourceAxis, 2);
   EXPECT_EQ(view.rows[2].switchText, "Btn03");
-  EXPECT_TRUE(form->relayOn);
+  EXPECT_TRUE(form->RelayOn());
   form->Tick();
   EXPECT_EQ(X(), 10000) << "held until Z comes near";
   stick().z = 11000;

@@ -53,7 +53,7 @@ TEST_F(ButtonPageTest, ScanLearnsAButtonOrAHatDirectionAndTheMapTakesItAtOnce) {
     EXPECT_FALSE(page().Scanning());
     EXPECT_EQ(page().Scan(4)->text(), "Scan");
     EXPECT_EQ(page().Source(4)->currentText(), c.item);
-    EXPECT_EQ(window->FMapping->Buttons()[4], c.rec);
+    EXPECT_EQ(window->FMapping()->Buttons()[4], c.rec);
     EXPECT_TRUE(presenter.boxes.empty());
   }
 }
@@ -80,8 +80,8 @@ TEST_F(ButtonPageTest, LoadShowsTheMapAndClearEmptiesARowAndStopsLearning) {
   EXPECT_EQ(page().Scan(7)->text(), "Scan");
   EXPECT_EQ(page().SourceJoy(2)->currentIndex(), -1);
   EXPECT_EQ(page().Source(2)->currentIndex(), -1);
-  EXPECT_EQ(window->FMapping->Buttons()[2].Source, TButtonSource::None);
-  EXPECT_EQ(window->FMapping->Buttons()[14].Source, TButtonSource::Hat) << "other rows stay";
+  EXPECT_EQ(window->FMapping()->Buttons()[2].Source, TButtonSource::None);
+  EXPECT_EQ(window->FMapping()->Buttons()[14].Source, TButtonSource::Hat) << "other rows stay";
   joys.joys[0].pos.buttons = 1;
   Tick();
   EXPECT_EQ(page().Source(7)->currentIndex(), -1) << "learning stays disarmed";

@@ -122,12 +122,12 @@ TEST_F(DesktopTest, TrayFollowsAndDrivesTheWindow) {
 
   // The Active button and the tray show one state, whichever is used.
   ui().pbActive->click();
-  EXPECT_TRUE(window->FActive);
+  EXPECT_TRUE(window->FActive());
   EXPECT_TRUE(tray.RelayAction()->isChecked());
   EXPECT_TRUE(tray.Icon().toolTip().startsWith("Zorvan: relay on"));
   EXPECT_TRUE(tray.Icon().toolTip().contains(QString::fromStdString(SettingsPath())));
   tray.RelayAction()->trigger();
-  EXPECT_FALSE(window->FActive);
+  EXPECT_FALSE(window->FActive());
   EXPECT_EQ(ui().pbActive->text(), "On");
   EXPECT_FALSE(tray.RelayAction()->isChecked());
   EXPECT_TRUE(window->Timer1.isActive());

@@ -159,27 +159,27 @@ TEST_F(EditsTest, ARowEditReachesTheRelayWithoutSaveAndTheChangedRowPicksUp) {
   pos.y = 20000;
   pos.z = 50000;
   Tick();
-  ASSERT_EQ(window->FState.Analog(0), 10000);
+  ASSERT_EQ(window->FState().Analog(0), 10000);
 
   Pick(SourceAxis(0), 2); // Z, far from where X left the virtual axis
   pos.y = 21000;
   Tick();
-  EXPECT_EQ(window->FState.Analog(0), 10000) << "held until Z comes near";
-  EXPECT_EQ(window->FState.Analog(1), 21000) << "the unchanged row runs on";
+  EXPECT_EQ(window->FState().Analog(0), 10000) << "held until Z comes near";
+  EXPECT_EQ(window->FState().Analog(1), 21000) << "the unchanged row runs on";
   pos.z = 12000; // within the threshold of 3277
   Tick();
-  EXPECT_EQ(window->FState.Analog(0), 12000);
+  EXPECT_EQ(window->FState().Analog(0), 12000);
   pos.z = 40000;
   Tick();
-  EXPECT_EQ(window->FState.Analog(0), 40000) << "picked up";
+  EXPECT_EQ(window->FState().Analog(0), 40000) << "picked up";
 
   InvertBox(1)->click();
   Tick();
-  EXPECT_EQ(window->FState.Analog(1), 21000) << "an inverted Y would jump to 44535";
+  EXPECT_EQ(window->FState().Analog(1), 21000) << "an inverted Y would jump to 44535";
   ClearButton(1)->click();
   pos.y = 30000;
   Tick();
-  EXPECT_EQ(window->FState.Analog(1), 21000) << "a cleared row drives nothing";
+  EXPECT_EQ(window->FState().Analog(1), 21000) << "a cleared row drives nothing";
   EXPECT_EQ(ReadSettings(), file) << "nothing is written without Save";
 }
 

@@ -33,22 +33,22 @@ TEST_F(ProfilesWindowTest, ChoosingFromTheListShowsItsRowsAndThePickupHoldsTheAx
   pos().x = 10000;
   pos().z = 50000;
   Tick();
-  ASSERT_EQ(window->FState.Analog(0), 10000);
+  ASSERT_EQ(window->FState().Analog(0), 10000);
 
   Pick(bar().list, 1);
   EXPECT_EQ(Active(), 1);
   EXPECT_EQ(SourceAxis(0)->currentIndex(), 2) << "Drive's rows are shown";
   EXPECT_EQ(SwitchLabel(2)->text(), "Btn03");
   EXPECT_EQ(bar().program->text(), "racer");
-  EXPECT_TRUE(window->FActive) << "the relay stays on";
+  EXPECT_TRUE(window->FActive()) << "the relay stays on";
   Tick();
-  EXPECT_EQ(window->FState.Analog(0), 10000) << "held until Z comes near";
+  EXPECT_EQ(window->FState().Analog(0), 10000) << "held until Z comes near";
   pos().z = 12000; // within 3277
   Tick();
-  EXPECT_EQ(window->FState.Analog(0), 12000);
+  EXPECT_EQ(window->FState().Analog(0), 12000);
   pos().z = 40000;
   Tick();
-  EXPECT_EQ(window->FState.Analog(0), 40000) << "picked up";
+  EXPECT_EQ(window->FState().Analog(0), 40000) << "picked up";
   EXPECT_FALSE(window->HasUnsavedChanges()) << "choosing a profile edits none";
 
   // Back: Flight's X takes over the same way.
@@ -56,7 +56,7 @@ TEST_F(ProfilesWindowTest, ChoosingFromTheListShowsItsRowsAndThePickupHoldsTheAx
   EXPECT_EQ(SourceAxis(0)->currentIndex(), 0);
   EXPECT_EQ(SwitchLabel(2)->text(), "");
   Tick();
-  EXPECT_EQ(window->FState.Analog(0), 40000);
+  EXPECT_EQ(window->FState().Analog(0), 40000);
 }
 
 TEST_F(ProfilesWindowTest, TheStepButtonStepsOnceAndAHeldButtonIsNoNewPress) {
@@ -124,7 +124,7 @@ TEST_F(ProfilesWindowTest, TheStepButtonWorksWhileAMappedJoystickIsUnplugged) {
   text.insert(text.find("[Profile 0]"), "1=Joy04,Axs01,Joy02,Axs01,False,True\n");
   WriteSettings(text);
   Create();
-  ASSERT_EQ(window->FMapping->MapCount(), 2);
+  ASSERT_EQ(window->FMapping()->MapCount(), 2);
   joys.Unplug(4);
   Tick();
   ASSERT_EQ(presenter.boxes.size(), 1u) << "the absent joystick is reported";

@@ -41,7 +41,7 @@ TEST_F(StartupTest, SixteenIdsWithOnlyTheVirtualJoystickPresent) {
   EXPECT_EQ(ui().cbJoyListTarget->currentIndex(), 2);
   std::vector<uint32_t> buttons(16, 0);
   buttons[2] = 0x5;
-  EXPECT_EQ(window->FPrevButtons, buttons);
+  EXPECT_EQ(window->FPrevButtons(), buttons);
   EXPECT_EQ(ui().cbJoyListSource->currentIndex(), 0);
   for (int row = 0; row < 8; ++row) EXPECT_EQ(SourceJoy(row)->currentIndex(), -1);
   // Joystick 0 is chosen but absent: no figures at all.
@@ -51,7 +51,7 @@ TEST_F(StartupTest, SixteenIdsWithOnlyTheVirtualJoystickPresent) {
   EXPECT_EQ(window->Timer1.interval(), 5);
   EXPECT_EQ(window->Timer1.timerType(), Qt::PreciseTimer);
   EXPECT_EQ(window->Joystick1.Controller(), 0);
-  EXPECT_FALSE(window->FActive);
+  EXPECT_FALSE(window->FActive());
   EXPECT_TRUE(presenter.boxes.empty());
   ASSERT_EQ(channel.Count(RecordedCall::Open), 1);
   EXPECT_EQ(channel.calls[0].name, "\\\\.\\PPJoyIOCTL1");
@@ -157,7 +157,7 @@ TEST_F(StartupTest, StoredActiveSwitchesTheRelayOn) {
     joys.deviceCount = count;
     WriteSettings("[Main]\nActive=1\nPollInterval=10\n");
     Create();
-    EXPECT_TRUE(window->FActive);
+    EXPECT_TRUE(window->FActive());
     EXPECT_EQ(ui().pbActive->text(), "Off");
     EXPECT_TRUE(window->Timer1.isActive());
     EXPECT_EQ(window->Timer1.interval(), 10);
@@ -170,7 +170,7 @@ TEST_F(StartupTest, NoJoystickServiceLeavesTheTimerOff) {
   WriteSettings("[Mapping 0]\n0=Joy01,Axs02,Joy00,Axs01,False,True\n");
   Create();
   EXPECT_TRUE(presenter.boxes.empty());
-  EXPECT_TRUE(window->FPrevButtons.empty());
+  EXPECT_TRUE(window->FPrevButtons().empty());
   EXPECT_EQ(SourceAxis(1)->currentIndex(), 2);
   EXPECT_EQ(SourceJoy(1)->currentIndex(), -1);
   EXPECT_FALSE(window->Timer1.isActive());
@@ -189,11 +189,11 @@ TEST_F(StartupTest, JoystickErrorEndsStartUpWhereItHappened) {
   EXPECT_EQ(presenter.boxes[0].title, "Zorvan");
   EXPECT_TRUE(presenter.boxes[0].blocking);
   EXPECT_EQ(Items(ui().cbJoyListSource), QStringList({"ID 0 - On: Pad 0", "ID 1 - On: Pad 1"}));
-  EXPECT_EQ(window->FMapping->MapCount(), 0);
+  EXPECT_EQ(window->FMapping()->MapCount(), 0);
   EXPECT_EQ(SourceAxis(1)->currentIndex(), -1);
   EXPECT_EQ(ui().cbJoyListSource->currentIndex(), -1);
   EXPECT_EQ(ui().sePollInterval->Value(), 1);
-  EXPECT_FALSE(window->FActive);
+  EXPECT_FALSE(window->FActive());
   EXPECT_FALSE(window->Timer1.isActive());
 }
 
@@ -215,10 +215,10 @@ TEST_F(StartupTest, SettingsErrorShowsWhatWasReadAndLeavesTheRelayOff) {
     ASSERT_EQ(presenter.boxes.size(), 1u);
     EXPECT_TRUE(presenter.boxes[0].blocking);
     EXPECT_TRUE(presenter.boxes[0].text.contains(c.inMessage)) << presenter.boxes[0].text.toStdString();
-    EXPECT_EQ(window->FMapping->MapCount(), 1) << "the entry that failed is left out";
+    EXPECT_EQ(window->FMapping()->MapCount(), 1) << "the entry that failed is left out";
     EXPECT_EQ(SourceAxis(3)->currentIndex(), 2) << "the rest is shown";
     EXPECT_EQ(ui().sePollInterval->Value(), 9);
-    EXPECT_FALSE(window->FActive) << "a file not read whole does not switch the relay on";
+    EXPECT_FALSE(window->FActive()) << "a file not read whole does not switch the relay on";
     EXPECT_EQ(ui().cbJoyListSource->currentIndex(), -1);
     EXPECT_FALSE(window->Timer1.isActive());
   }

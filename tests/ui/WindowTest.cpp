@@ -27,14 +27,14 @@ TEST_F(WindowTest, ActiveToggleFlipsTheRelayAndRestartsTheTimer) {
   EXPECT_EQ(window->Timer1.interval(), 5) << "a save leaves the running timer alone";
 
   ui().pbActive->click();
-  EXPECT_TRUE(window->FActive);
+  EXPECT_TRUE(window->FActive());
   EXPECT_EQ(ui().pbActive->text(), "Off");
   EXPECT_EQ(window->Timer1.interval(), 20);
   EXPECT_TRUE(window->Timer1.isActive());
 
   ui().sePollInterval->SetValue(3);
   ui().pbActive->click();
-  EXPECT_FALSE(window->FActive);
+  EXPECT_FALSE(window->FActive());
   EXPECT_EQ(ui().pbActive->text(), "On");
   EXPECT_EQ(window->Timer1.interval(), 3);
   EXPECT_TRUE(window->Timer1.isActive());
@@ -48,7 +48,7 @@ TEST_F(WindowTest, RelayNoticesMoveTheCheckMarkAlongTheGroup) {
                 "[Switches 0]\n"
                 "0=Joy01,Btn02,0,0,1\n");
   Create();
-  ASSERT_TRUE(window->FActive);
+  ASSERT_TRUE(window->FActive());
   ASSERT_TRUE(OnBox(3)->isChecked());
   ASSERT_FALSE(OnBox(0)->isChecked());
   joys.joys[1].pos.buttons = 1u << 2;
@@ -69,7 +69,7 @@ TEST_F(WindowTest, RelayOffTickReadsNothingForTheRelay) {
   ui().pbActive->click();
   Tick();
   ASSERT_EQ(channel.Count(RecordedCall::IoControl), 1);
-  EXPECT_EQ(window->FState.Analog(0), 1234);
+  EXPECT_EQ(window->FState().Analog(0), 1234);
 }
 
 TEST_F(WindowTest, StatusPhaseShowsTheSourceJoystickLive) {
@@ -286,17 +286,20 @@ TEST_F(WindowTest, EveryQueryOfATickAnswersFromOneReading) {
   };
   Tick();
   ASSERT_EQ(presenter.boxes.size(), 1u);
-  EXPECT_EQ(joys.ticksBegun, 2);
-  EXPECT_EQ(joys.ticksEnded, 2);
+  EXPECT_GE(joys.ticksBegun, 2) << "the tick's, and the away message's own";
+  EXPECT_EQ(joys.ticksEnded, joys.ticksBegun);
 
-  // Outside a tick every query reads afresh.
+  // The window's own queries open a reading of their own, as a tick does: none reads a
+  // device outside one.
   joys.beforeGetPos = nullptr;
   joys.Present(1);
   joys.ResetCounts();
   ui().cbJoyListSource->setCurrentIndex(1);
   ui().cbJoyListSource->activated(1);
-  EXPECT_EQ(joys.ticksBegun, 0);
-  EXPECT_GT(joys.queriesOutsideTicks, 0);
+  EXPECT_GT(joys.ticksBegun, 0);
+  EXPECT_EQ(joys.ticksEnded, joys.ticksBegun);
+  EXPECT_GT(joys.axisQueries + joys.buttonQueries, 0);
+  EXPECT_EQ(joys.queriesOutsideTicks, 0);
 }
 
 // Each joystick shown after the previous one: any valid range is applied without error,
@@ -360,7 +363,7 @@ TEST_F(WindowTest, LearningTakesTheRoundedLogOfTheHeldButtons) {
     EXPECT_EQ(ScanButton(2)->text(), "Scan");
     EXPECT_FALSE(OnBox(2)->isChecked());
     EXPECT_FALSE(OnBox(2)->isEnabled());
-    EXPECT_EQ(window->FMapping->MapCount(), 0) << "row 2 has no source axis, so no record";
+    EXPECT_EQ(window->FMapping()->MapCount(), 0) << "row 2 has no source axis, so no record";
   }
 }
 
@@ -399,7 +402,7 @@ TEST_F(WindowTest, ClearEmptiesItsRowAndDisarmsLearning) {
   EXPECT_EQ(SourceAxis(5)->currentIndex(), -1);
   EXPECT_FALSE(InvertBox(5)->isChecked());
   EXPECT_EQ(SwitchLabel(5)->text(), "");
-  EXPECT_EQ(window->FMapping->MapCount(), 0) << "the store follows the rows at once";
+  EXPECT_EQ(window->FMapping()->MapCount(), 0) << "the store follows the rows at once";
   joys.joys[0].pos.buttons = 1;
   Tick();
   EXPECT_EQ(SwitchLabel(1)->text(), "") << "learning stays disarmed";
@@ -453,9 +456,9 @@ TEST_F(WindowTest, SaveWritesTheExampleFile) {
 
   EXPECT_TRUE(presenter.boxes.empty());
   EXPECT_EQ(ReadSettings(), test::kExampleSettingsFile);
-  EXPECT_EQ(window->FThresholdRaw, 3277);
-  EXPECT_EQ(window->FIndicationCount, 30);
-  EXPECT_EQ(window->FIndicationStepRaw, 131);
+  EXPECT_EQ(window->FThresholdRaw(), 3277);
+  EXPECT_EQ(window->FIndicationCount(), 30);
+  EXPECT_EQ(window->FIndicationStepRaw(), 131);
 }
 
 TEST_F(WindowTest, SaveFailureIsReportedAndTheStoreStands) {
@@ -467,7 +470,7 @@ TEST_F(WindowTest, SaveFailureIsReportedAndTheStoreStands) {
   EXPECT_EQ(presenter.boxes[0].text,
             "'abc' is not a valid floating point value.\nField: Indication Step (%)");
   EXPECT_TRUE(presenter.boxes[0].blocking);
-  EXPECT_EQ(window->FMapping->MapCount(), 1);
+  EXPECT_EQ(window->FMapping()->MapCount(), 1);
 }
 
 // The box of an unplugged joystick stays open while the relay runs; a save that fails then
@@ -548,7 +551,7 @@ TEST_F(WindowTest, AwayJoystickIsShownOnceWhileTheOtherKeepsRelaying) {
   for (uint32_t x = 1000; x < 1005; ++x) {
     joys.joys[2].pos.x = x;
     Tick();
-    EXPECT_EQ(window->FState.Analog(1), static_cast<int32_t>(x));
+    EXPECT_EQ(window->FState().Analog(1), static_cast<int32_t>(x));
   }
   EXPECT_EQ(channel.Sends().size(), 5u) << "every tick that moved joystick 2 was sent";
   ASSERT_EQ(presenter.boxes.size(), 1u);

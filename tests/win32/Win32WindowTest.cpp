@@ -156,7 +156,7 @@ TEST_F(Win32WindowTest, EditsReachTheModelAndTheRelayAndMarkTheTitle) {
   joys.joys[0].pos.x = 777;
   window->Tick();
   ASSERT_FALSE(channel.Sends().empty());
-  EXPECT_EQ(window->Form().output.Analog(0), 1234);
+  EXPECT_EQ(window->Form().Output().Analog(0), 1234);
   EXPECT_EQ(Text(window->Control("lbXPos")), "777") << "the status shows joystick 0's X";
 
   Pick(window->RowControl(2, 0), 1); // Y

@@ -10,9 +10,10 @@ namespace zorvan::kernel {
 inline constexpr const char* kVirtualName = "Zorvan Virtual Joystick";
 inline constexpr uint16_t kVirtualVendor = 0xDEAD;
 inline constexpr uint16_t kVirtualProduct = 0xBEF0;
-// The program starts inside an emulated machine: its device may take a while to appear.
+// The program runs inside an emulated machine that a loaded host slows by ten times: a wait
+// for an answer ends with the answer, so only a fault pays the whole deadline.
 inline constexpr std::chrono::seconds kStartTimeout{60};
-inline constexpr std::chrono::seconds kAnswerTimeout{5};
+inline constexpr std::chrono::seconds kAnswerTimeout{30};
 // How long "nothing happens" is watched: a few hundred ticks at 1 ms.
 inline constexpr std::chrono::milliseconds kQuietWindow{400};
 
