@@ -522,14 +522,16 @@ void RelayEngine::Loop() {
   while (!stopping_.load()) {
     // A tick that could not be set is retried within the retry time rather than waited for.
     const auto timeout = ticksAt_ < 0 ? kRetryAfterFailure : std::chrono::milliseconds(-1);
-    const unsigned woke = waiter_->Wait(timeout);
+    unsigned woke = waiter_->Wait(timeout);
     bool news = false;
     if (woke & EngineWaiter::kFailed) {
       pending_.engineFailure = waiter_->Failure();
       news = Publish();
       if (news && wake_) wake_();
-      // Bounded: a wait that keeps failing costs ten tries a second, not a processor.
+      // Bounded: a wait that keeps failing costs ten tries a second, not a processor. The
+      // window's commands are still taken between the tries.
       std::this_thread::sleep_for(kRetryAfterFailure);
+      woke |= EngineWaiter::kCommand;
     }
     if (woke & EngineWaiter::kCommand) {
       RunTasks();

@@ -13,6 +13,7 @@
 
 #if !defined(_WIN32)
 #include <span>
+#include <fcntl.h>
 #include <sys/epoll.h>
 #include <unistd.h>
 #endif
@@ -49,6 +50,7 @@ protected:
     Configure(engine);
   }
 
+public:
   static std::shared_ptr<TzrvMapping> FixtureStore() {
     auto store = std::make_shared<TzrvMapping>();
     TzrvMapping& m = *store;
@@ -75,6 +77,8 @@ protected:
     m.SwSort();
     return store;
   }
+
+protected:
   // The fixture's store as the one profile, the button memory, the values and the device.
   static void Configure(RelayEngine& e, std::vector<EngineProfile> profiles = {}) {
     if (profiles.empty()) profiles.push_back(EngineProfile{FixtureStore(), {}, -1, -1});
@@ -255,6 +259,72 @@ TEST_F(Engine, AGrabThatFailsIsHandedToTheWindowOnceAndNotRetried) {
   EXPECT_EQ(service.grabs.size(), 1u);
 }
 
+// Profile 0 is the fixture's (joystick 0's X drives slot 0); in profile 1 joystick 0's Y does.
+// Joystick 3's button 1 steps between them.
+std::vector<EngineProfile> TwoProfiles() {
+  auto second = std::make_shared<TzrvMapping>();
+  second->SetMapCount(1);
+  TzrvMapRec& r = second->GetMap(0);
+  r.SourceJoy = 0;
+  r.SourceAxis = 1;
+  r.TargetAxis = 0;
+  r.On = true;
+  second->MapSort();
+  second->SwSort();
+  MappingRows rows;
+  return {EngineProfile{Engine::FixtureStore(), rows, 3, 1}, EngineProfile{second, rows, 3, 1}};
+}
+
+TEST_F(Engine, AStepPressSwitchesTheProfileBeforeItsPassRelays) {
+  Configure(engine, TwoProfiles());
+  Relay(true);
+  service.joys[0].pos.x = 10000;
+  engine.RunInputPass();
+  ASSERT_EQ(EngineProbe::Slot(engine, 0), 10000);
+  EngineOutcome o;
+  engine.TakeOutcome(o);
+
+  const struct {
+    const char* frame;
+    uint32_t stepButtons;
+    uint32_t x, y;
+    int32_t slot0;
+  } frames[] = {
+      {"the press, with X moved in the same frame", 1u << 1, 20000, 0, 10000},
+      {"X moved in the next frame", 1u << 1, 30000, 0, 10000},
+      {"Y far from the held value", 0, 30000, 40000, 10000},
+      {"Y near it: picked up", 0, 30000, 11000, 11000},
+      {"Y followed", 0, 30000, 12000, 12000},
+  };
+  for (const auto& f : frames) {
+    SCOPED_TRACE(f.frame);
+    service.joys[3].pos.buttons = f.stepButtons;
+    service.joys[0].pos.x = f.x;
+    service.joys[0].pos.y = f.y;
+    engine.RunInputPass();
+    EXPECT_EQ(EngineProbe::Slot(engine, 0), f.slot0);
+  }
+  engine.TakeOutcome(o);
+  EXPECT_TRUE(o.profileSwitched);
+  EXPECT_EQ(o.profile, 1);
+  EXPECT_EQ(o.stepPresses, 1u) << "a held button is no second press";
+  EXPECT_EQ(engine.Snapshot().profile, 1);
+
+  // The next press goes round to the first profile, where X waits for pickup near 12000.
+  for (const uint32_t buttons : {0u, 1u << 1}) {
+    service.joys[3].pos.buttons = buttons;
+    engine.RunInputPass();
+  }
+  engine.TakeOutcome(o);
+  EXPECT_EQ(o.profile, 0);
+  service.joys[0].pos.y = 50000;
+  engine.RunInputPass();
+  EXPECT_EQ(EngineProbe::Slot(engine, 0), 12000) << "Y drives nothing in the first profile";
+  service.joys[0].pos.x = 12500;
+  engine.RunInputPass();
+  EXPECT_EQ(EngineProbe::Slot(engine, 0), 12500);
+}
+
 #if !defined(_WIN32)
 // A service that can be waited on: a pipe turns readable when the test reports a frame. It
 // offers the pipe itself, or an epoll of its own over the pipe, which the engine's waiter joins.
@@ -274,6 +344,14 @@ public:
       if (fd >= 0) ::close(fd);
   }
   int InputDescriptor() override { return epoll_ >= 0 ? epoll_ : pipe_[0]; }
+  // Puts a descriptor that is no epoll in the place of the service's own epoll, so that a
+  // wait in it fails for good (and its number is not taken by another file meanwhile).
+  bool BreakEpoll() {
+    const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const bool broken = epoll_ >= 0 && null >= 0 && ::dup2(null, epoll_) == epoll_;
+    if (null >= 0) ::close(null);
+    return broken;
+  }
   uint32_t TakeInput() override {
     char sink[64];
     while (::read(pipe_[0], sink, sizeof sink) == static_cast<ssize_t>(sizeof sink)) {
@@ -407,6 +485,51 @@ TEST_P(WaitingEngine, LearningAndTheShownStatusTickAndWakeTheWindow) {
   const int before = Ticks();
   std::this_thread::sleep_for(60ms);
   EXPECT_GT(Ticks(), before) << "a shown status is read at the poll interval";
+}
+
+TEST_P(WaitingEngine, AFrameThatAQueryReadIsRelayedWithoutAFrameOfItsOwn) {
+  StartEngine();
+  // The stick moved, and its frame was read by a query's reading, not by an input take.
+  Between([this] { waitable.joys[0].pos.x = 2222; });
+  EXPECT_EQ(engine2.Ask([] { return 1; }), 1);
+  Between([] {});
+  EXPECT_EQ(engine2.Snapshot().output.Analog(0), 2222);
+  EXPECT_EQ(Sent(), 1u);
+}
+
+TEST_P(WaitingEngine, AStickThatCannotBeGrabbedAgainAfterAReplugWakesTheWindowOnce) {
+  std::atomic<int> wakes{0};
+  StartEngine([&] { ++wakes; });
+  Between([this] { waitable.replugGrabFailure = "Pad 1: Device or resource busy"; });
+  waitable.Frame(1u << 1);
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (wakes.load() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+  EngineOutcome o;
+  engine2.TakeOutcome(o);
+  EXPECT_EQ(o.grabFailure, "Pad 1: Device or resource busy");
+  EXPECT_FALSE(o.failing) << "the relay goes on with the stick visible";
+  waitable.Frame(1u << 1);
+  Settle();
+  engine2.TakeOutcome(o);
+  EXPECT_EQ(o.grabFailure, "") << "handed over once";
+}
+
+TEST_P(WaitingEngine, AWaitThatFailsIsReportedAndRetriedWhileCommandsStillApply) {
+  if (!GetParam()) GTEST_SKIP() << "only the service's own epoll can be broken under the engine";
+  std::atomic<int> wakes{0};
+  StartEngine([&] { ++wakes; });
+  ASSERT_TRUE(waitable.BreakEpoll());
+  engine2.Apply(engine_command::Status{-1, false}); // wakes the engine into the broken wait
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (wakes.load() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+  EngineOutcome o;
+  engine2.TakeOutcome(o);
+  EXPECT_NE(o.engineFailure.find("The relay cannot wait for its sticks"), std::string::npos) << o.engineFailure;
+  // Commands still reach the engine between its tries, and it stops when told.
+  engine2.Apply(engine_command::Relay{false});
+  EXPECT_FALSE(engine2.Snapshot().relayOn);
+  engine2.Stop();
+  EXPECT_FALSE(engine2.Running());
 }
 
 INSTANTIATE_TEST_SUITE_P(Descriptor, WaitingEngine, ::testing::Values(false, true),

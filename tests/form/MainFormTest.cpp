@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -537,6 +540,82 @@ TEST_F(MainFormTest, GeneralValuesAreClampedWhenSetAndReadAsTyped) {
   form->ToggleRelay();
   EXPECT_EQ(view.tickInterval, 1);
   EXPECT_TRUE(view.relayOn);
+}
+
+// The form with the relay on its own thread, as the program runs it: the fake sticks change
+// only at the start of one of the engine's readings, and the test waits for what it expects.
+class RunningFormTest : public MainFormTest {
+protected:
+  void TearDown() override { form.reset(); }
+  void StartWith(const std::string& settings) {
+    WriteSettings(settings);
+    Open();
+    ASSERT_TRUE(boxes.errors.empty()) << boxes.errors[0].text;
+    form->StartEngine();
+    ASSERT_TRUE(form->EngineRunning());
+  }
+  // Ticks the window as its timer would until `done`, or for 30 s; every X seen on the way
+  // is recorded.
+  bool TickUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+      form->Tick();
+      seenX.push_back(X());
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+  void Change(std::function<void()> change) { joys.AtNextReading(std::move(change)); }
+  bool Taken() {
+    return TickUntil([this] { return joys.ChangesWaiting() == 0; });
+  }
+  std::vector<int32_t> seenX;
+};
+
+TEST_F(RunningFormTest, ManySavesWhileTheEngineRelaysNeitherRaceNorStopTheRelay) {
+  StartWith(kExampleSettingsFile);
+  for (int save = 0; save < 40; ++save) {
+    form->Save();
+    const uint32_t x = 1000u + static_cast<uint32_t>(save);
+    Change([this, x] { stick().x = x; });
+    ASSERT_TRUE(TickUntil([&] { return X() == static_cast<int32_t>(x); })) << "save " << save;
+  }
+  EXPECT_TRUE(boxes.errors.empty());
+  EXPECT_NE(ReadSettings().find("SwitchThreshold="), std::string::npos);
+}
+
+// A move in the frame of the step press, and in the frame after it, goes out through the
+// profile the press steps to, never through the one it leaves.
+TEST_F(RunningFormTest, AStepPressSwitchesInThePassThatSeesItWithTheMovesAroundIt) {
+  StartWith(kTwoProfiles);
+  Change([this] {
+    stick().x = 10000;
+    stick().z = 50000;
+  });
+  ASSERT_TRUE(TickUntil([this] { return X() == 10000; }));
+  seenX.clear();
+  Change([this] {
+    stick().buttons = 1u << 7;
+    stick().x = 20000; // the same frame as the press
+  });
+  ASSERT_TRUE(Taken());
+  Change([this] { stick().x = 30000; }); // the frame after it
+  ASSERT_TRUE(Taken());
+  ASSERT_TRUE(TickUntil([this] { return form->Profiles().active == 1; }));
+  EXPECT_EQ(view.profiles.active, 1);
+  EXPECT_EQ(view.rows[0].sourceAxis, 2) << "Drive's rows are shown";
+  Change([this] { stick().z = 11000; }); // Z, near the held 10000, picks slot 0 up
+  ASSERT_TRUE(TickUntil([this] { return X() == 11000; }));
+  for (const int32_t x : seenX) EXPECT_TRUE(x == 10000 || x == 11000) << "slot 0 showed " << x;
+
+  // Released and pressed again: back to Flight, where X waits for pickup near 11000.
+  Change([this] { stick().buttons = 0; });
+  ASSERT_TRUE(Taken());
+  Change([this] { stick().buttons = 1u << 7; });
+  ASSERT_TRUE(TickUntil([this] { return form->Profiles().active == 0; }));
+  Change([this] { stick().x = 11500; });
+  ASSERT_TRUE(TickUntil([this] { return X() == 11500; }));
 }
 
 TEST(NumberFieldTest, TextReadsAsANumberOrTheMinimumAndSettlesIntoTheRange) {

@@ -57,6 +57,26 @@ uint32_t FakeJoystickService::GetCaps(int32_t id, JoyCaps& out) {
 void FakeJoystickService::BeginTick() {
   ++ticksBegun;
   inTick_ = true;
+  TakeChanges();
+}
+
+void FakeJoystickService::AtNextReading(std::function<void()> change) {
+  const std::lock_guard<std::mutex> hold(changesLock_);
+  changes_.push_back(std::move(change));
+}
+
+size_t FakeJoystickService::ChangesWaiting() {
+  const std::lock_guard<std::mutex> hold(changesLock_);
+  return changes_.size();
+}
+
+void FakeJoystickService::TakeChanges() {
+  std::vector<std::function<void()>> taken;
+  {
+    const std::lock_guard<std::mutex> hold(changesLock_);
+    taken.swap(changes_);
+  }
+  for (const auto& change : taken) change();
 }
 
 void FakeJoystickService::EndTick() {

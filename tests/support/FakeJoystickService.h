@@ -4,6 +4,7 @@
 #include "JoystickService.h"
 
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -66,9 +67,27 @@ public:
   }
   std::vector<uint32_t> grabs;
   std::string grabFailure;
+  // What TakeGrabFailure answers once: a device that came back and could not be grabbed.
+  std::string replugGrabFailure;
+  std::string TakeGrabFailure() override {
+    std::string failure;
+    failure.swap(replugGrabFailure);
+    return failure;
+  }
+
+  // From any thread, while an engine reads this service on its own: `change` runs at the start
+  // of the next reading, as a stick's new frame would arrive. Waits are the caller's.
+  void AtNextReading(std::function<void()> change);
+  // The changes handed over that no reading took yet.
+  size_t ChangesWaiting();
 
 protected:
+  void TakeChanges();
   bool inTick_ = false; // a reading is open (BeginTick, or TakeInput in a waitable service)
+
+private:
+  std::mutex changesLock_;
+  std::vector<std::function<void()>> changes_; // guarded by changesLock_
 };
 
 } // namespace zorvan::test
