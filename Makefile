@@ -1,12 +1,13 @@
 # Every target installs what is missing first.
 BUILD_DIR ?= build
 ASAN_DIR  ?= build-asan
+TSAN_DIR  ?= build-tsan
 BENCH_DIR ?= build-bench
 WIN_DIR   ?= build-win
 JOBS      ?= $(shell nproc)
 CMAKE_GEN := -G Ninja
 
-.PHONY: deps build test sanitize bench kernel-bench run windows-check clean package package-test \
+.PHONY: deps build test sanitize tsan bench kernel-bench run windows-check clean package package-test \
         windows-package windows-package-test
 
 deps:
@@ -29,6 +30,16 @@ sanitize: deps
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	cd $(ASAN_DIR) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+
+# The tests that run the relay's thread beside the window's (the engine, the form model, the Qt
+# window), built with the thread sanitizer; any report fails.
+TSAN_TESTS := tests/engine/test_engine tests/form/test_form tests/ui/test_ui
+tsan: deps
+	cmake -S . -B $(TSAN_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVAN_TSAN=ON
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target $(notdir $(TSAN_TESTS))
+	cd $(TSAN_DIR) && for t in $(TSAN_TESTS); do \
+	  QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" \
+	  ./$$t || exit 1; done
 
 bench: deps
 	cmake -S . -B $(BENCH_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVAN_BUILD_BENCH=ON
@@ -69,4 +80,4 @@ guide-shots: build
 	bash scripts/guide-shots.sh $(BUILD_DIR)
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(BENCH_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(TSAN_DIR) $(BENCH_DIR)

@@ -13,6 +13,8 @@
 #include <csignal>
 #include <cstdio>
 #include <optional>
+#include <thread>
+#include <vector>
 
 using namespace std::chrono_literals;
 using namespace zorvan::kernel;
@@ -95,6 +97,31 @@ TEST_F(InputPassEndToEnd, EachChangingFrameGivesOneFrameAndOthersGiveNone) {
   EXPECT_TRUE(virtual_->ReadUntil(kAnswerTimeout, [](const InputFrame& f) { return f.Key(BTN_TRIGGER) == 1; }))
       << "the mapped button was not relayed:\n" << Describe(virtual_->Frames());
   EXPECT_EQ(virtual_->Frames().size(), 1u) << Describe(virtual_->Frames());
+  EXPECT_FALSE(virtual_->Dropped());
+}
+
+// A press and its release in consecutive frames a millisecond apart: each reaches the virtual
+// joystick in a frame of its own, in order, however the passes fall.
+TEST_F(InputPassEndToEnd, APressAndItsReleaseInConsecutiveFramesEachGiveAFrame) {
+  constexpr int kPresses = 50;
+  virtual_->ClearFrames();
+  for (int i = 0; i < kPresses; ++i) {
+    // The pace of the input, not a wait for the program.
+    stick_->SetButton(0, true);
+    std::this_thread::sleep_for(1ms);
+    stick_->SetButton(0, false);
+    std::this_thread::sleep_for(1ms);
+  }
+  int edges = 0;
+  const bool all = virtual_->ReadUntil(kAnswerTimeout, [&](const InputFrame& f) {
+    if (f.Key(BTN_TRIGGER).has_value()) ++edges;
+    return edges == 2 * kPresses;
+  });
+  std::vector<int32_t> keys;
+  for (const InputFrame& f : virtual_->Frames())
+    if (const auto key = f.Key(BTN_TRIGGER)) keys.push_back(*key);
+  ASSERT_TRUE(all) << keys.size() << " of " << 2 * kPresses << " edges reached the virtual joystick";
+  for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(keys[i], i % 2 == 0 ? 1 : 0) << "edge " << i;
   EXPECT_FALSE(virtual_->Dropped());
 }
 

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -176,6 +178,38 @@ TEST_F(Win32WindowTest, EditsReachTheModelAndTheRelayAndMarkTheTitle) {
   EXPECT_EQ(window->Form().ButtonPage().rows[3], (ButtonRow{1, 5}));
   Click(window->ButtonPage().HatMode());
   EXPECT_TRUE(window->Form().deviceOptions.hatMode);
+}
+
+// With the relay on its own thread, as the program runs it: the window's messages, its
+// ticks and a Save meet the engine's passes; the stick changes only inside one of its readings.
+TEST_F(Win32WindowTest, TheRunningRelayFollowsTheStickThroughSavesAndTheSwitch) {
+  WriteBytes(SettingsPath(), kExampleSettingsFile);
+  Create();
+  ASSERT_TRUE(boxes.shown.empty()) << boxes.shown[0].text;
+  window->StartRelayEngine();
+  window->Tick();
+  ASSERT_TRUE(window->Form().EngineRunning());
+  const auto until = [this](const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+      MSG message;
+      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+      window->Tick();
+      if (done()) return true;
+      Sleep(1);
+    }
+    return false;
+  };
+  const auto moveX = [this](uint32_t x) { joys.AtNextReading([this, x] { joys.joys[1].pos.x = x; }); };
+  for (uint32_t x = 1000; x <= 5000; x += 1000) {
+    Click(window->Control("Button1"));
+    moveX(x);
+    ASSERT_TRUE(until([&] { return window->Form().Output().Analog(0) == static_cast<int32_t>(x); })) << x;
+  }
+  EXPECT_TRUE(boxes.shown.empty());
+  Click(window->Control("pbActive"));
+  EXPECT_FALSE(window->Form().RelayOn());
+  EXPECT_EQ(Text(window->Control("pbActive")), "On");
 }
 
 TEST_F(Win32WindowTest, ALoadErrorShowsItsBox) {

@@ -122,6 +122,14 @@ int64_t UinputStick::SetButton(int index, bool down) {
   return t;
 }
 
+int64_t UinputStick::SetButtonAndAxis(int index, bool down, unsigned code, int value) {
+  const int64_t t = MonotonicNs();
+  Write(EV_KEY, static_cast<unsigned>(BTN_TRIGGER + index), down ? 1 : 0);
+  Write(EV_ABS, code, value);
+  Write(EV_SYN, SYN_REPORT, 0);
+  return t;
+}
+
 int64_t UinputStick::SetHat(int x, int y) {
   const int64_t t = MonotonicNs();
   Write(EV_ABS, ABS_HAT0X, x);

@@ -36,6 +36,8 @@ public:
   // Several axes in one report.
   int64_t MoveAxes(std::initializer_list<std::pair<unsigned, int>> values);
   int64_t SetButton(int index, bool down);
+  // A button and an axis in one report.
+  int64_t SetButtonAndAxis(int index, bool down, unsigned code, int value);
   // x: -1 left .. 1 right, y: -1 up .. 1 down; both in one report.
   int64_t SetHat(int x, int y);
 
