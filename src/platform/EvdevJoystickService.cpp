@@ -80,6 +80,20 @@ int JoydevNumber(int event) {
 
 std::string ErrorText(int err) { return std::strerror(err); }
 
+// How late a frame may be read before the frames behind it that only move axes are read with
+// it: past this the relay has fallen behind, and catches up on axes (never on a button's press
+// or release, which each keep a pass of their own).
+constexpr int64_t kBehindUs = 4000;
+
+// Whether a frame that ended with this SYN_REPORT (stamped on the monotonic clock) is late.
+bool Late(const input_event& syn) {
+  timespec now{};
+  if (::clock_gettime(CLOCK_MONOTONIC, &now) != 0) return false;
+  const int64_t nowUs = static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+  const int64_t atUs = static_cast<int64_t>(syn.input_event_sec) * 1000000 + syn.input_event_usec;
+  return nowUs - atUs > kBehindUs;
+}
+
 } // namespace
 
 struct EvdevJoystickService::Device {
@@ -92,7 +106,8 @@ struct EvdevJoystickService::Device {
   int demo = -1;       // a synthetic stick: its index
   bool grabbed = false;
   bool syncing = false; // reading libevdev's catch-up after SYN_DROPPED
-  bool unfinished = false; // read to its first frame only; libevdev may hold more
+  bool unfinished = false; // read to the end of a frame only; libevdev may hold more
+  uint64_t readIn = 0;     // the reading that last read a frame of it
   JoyIdentity identity;
   JoyCaps caps;
   evdev::Layout layout;
@@ -124,9 +139,16 @@ struct EvdevJoystickService::Device {
       keys.set(ev.code, ev.value != 0);
     }
   }
-  void Commit() {
-    for (const input_event& ev : pending) Apply(ev);
+  // Whether the frame changed a button or a hat: an edge the relay must see.
+  bool Commit() {
+    bool edge = false;
+    for (const input_event& ev : pending) {
+      if (ev.type == EV_KEY && ev.code < KEY_CNT) edge = edge || keys.test(ev.code) != (ev.value != 0);
+      if (ev.type == EV_ABS && ev.code < ABS_CNT && IsHat(ev.code)) edge = edge || abs[ev.code] != ev.value;
+      Apply(ev);
+    }
     pending.clear();
+    return edge;
   }
   uint32_t Axis(size_t i) const {
     if (i >= layout.axes.size()) return 0;
@@ -337,6 +359,9 @@ EvdevJoystickService::Opened EvdevJoystickService::Open(const std::string& node,
     d->evdev = nullptr;
     return Opened::Failed;
   }
+  // Frames are stamped on the clock that tells a late one (Late); where the kernel refuses,
+  // they keep the wall clock's stamps, which never look late: every frame keeps its pass.
+  (void)libevdev_set_clock_id(d->evdev, CLOCK_MONOTONIC);
   libevdev* ev = d->evdev;
 
   evdev::Capabilities caps;
@@ -444,6 +469,9 @@ void EvdevJoystickService::Close(JoySeating::Handle key) {
 }
 
 void EvdevJoystickService::ReadDevice(Device& d, bool oneFrame) {
+  // A frame per reading: the device's events in the epoll and its unfinished frames meet here.
+  if (oneFrame && d.readIn == reading_) return;
+  if (oneFrame) d.readIn = reading_;
   bool frame = false;
   bool gone = false;
   for (;;) {
@@ -460,9 +488,11 @@ void EvdevJoystickService::ReadDevice(Device& d, bool oneFrame) {
     }
     if (rc == LIBEVDEV_READ_STATUS_SUCCESS || rc == LIBEVDEV_READ_STATUS_SYNC) {
       if (ev.type == EV_SYN && ev.code == SYN_REPORT) {
-        d.Commit();
+        const bool edge = d.Commit();
         frame = true;
-        if (oneFrame && !d.syncing) {
+        // One frame a pass, so that each reaches the virtual joystick in order; a relay that
+        // fell behind reads on through frames that only move axes.
+        if (oneFrame && !d.syncing && (edge || !Late(ev))) {
           if (!d.unfinished) unfinished_.push_back(d.key);
           d.unfinished = true;
           break;
@@ -597,28 +627,31 @@ void EvdevJoystickService::AfterReading() {
 }
 
 void EvdevJoystickService::FinishFrames() {
-  // Reading may close a device, and stops at no frame here: the list is walked as it was.
+  // Reading may close a device, and puts a device back on the list: the list is walked as it was.
   finishing_.swap(unfinished_);
   for (const JoySeating::Handle key : finishing_) {
     const auto found = devices_.find(key);
     if (found == devices_.end()) continue;
     found->second->unfinished = false;
-    ReadDevice(*found->second);
+    ReadDevice(*found->second, true);
   }
   finishing_.clear();
 }
 
 void EvdevJoystickService::Pump(bool includeOwn) {
   if (!initialised_) return;
+  ++reading_;
   FinishFrames();
   epoll_event events[32];
   uint64_t tags[32];
-  for (;;) {
+  // A device read in this reading stays readable: the rounds end when fewer events come back
+  // than fit, or after a few.
+  for (int round = 0; round < 4; ++round) {
     const int n = epoll_wait(epoll_, events, 32, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     for (int i = 0; i < n; ++i) tags[i] = events[i].data.u64;
-    Dispatch({tags, static_cast<size_t>(n)}, false);
+    Dispatch({tags, static_cast<size_t>(n)}, true);
     if (n < 32) break;
   }
   if (includeOwn) {
@@ -664,7 +697,8 @@ uint32_t EvdevJoystickService::TakeInput() {
 
 uint32_t EvdevJoystickService::TakeReadyInput(std::span<const uint64_t> ready) {
   if (initialised_) {
-    FinishFrames(); // a take without its EndTick
+    ++reading_;
+    FinishFrames(); // the frames owed since the last reading
     Dispatch(ready, true);
     AfterReading();
   }
@@ -680,10 +714,25 @@ void EvdevJoystickService::BeginTick() {
 void EvdevJoystickService::EndTick() {
   inTick_ = false;
   if (unfinished_.empty()) return;
-  FinishFrames();
-  // Frames that were already in libevdev's queue do not make the descriptor readable: it is
-  // made so, for the pass they are owed.
-  if (taken_ != 0) {
+  // Whether more is pending, without reading it: the next reading takes the next frame. The
+  // look comes after the pass has sent, off a frame's way to the virtual joystick.
+  bool more = false;
+  finishing_.swap(unfinished_);
+  for (const JoySeating::Handle key : finishing_) {
+    const auto found = devices_.find(key);
+    if (found == devices_.end()) continue;
+    Device& d = *found->second;
+    if (d.evdev != nullptr && libevdev_has_event_pending(d.evdev) > 0) {
+      unfinished_.push_back(key);
+      more = true;
+    } else {
+      d.unfinished = false;
+    }
+  }
+  finishing_.clear();
+  // Frames already in libevdev's queue do not make the descriptor readable: it is made so,
+  // for the passes they are owed.
+  if (more) {
     const uint64_t one = 1;
     [[maybe_unused]] const ssize_t n = ::write(wake_, &one, sizeof one);
   }

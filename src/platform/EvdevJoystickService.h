@@ -66,11 +66,13 @@ private:
   void Dispatch(std::span<const uint64_t> tags, bool oneFrame);
   // What reading may have left to do: seat again after a slot was freed, rescan.
   void AfterReading();
-  // Reads the device to the end of what it holds, or with oneFrame to the end of its first
-  // frame: the rest is read once the pass that frame runs has sent (EndTick), so that the read
-  // which finds nothing more is not on a frame's way to the virtual joystick.
+  // Reads the device to the end of what it holds, or with oneFrame to the end of one frame, once
+  // per reading: each frame then runs a pass of its own, in order. A frame read late (the relay
+  // fell behind) is read on with the frames after it that only move axes; a frame that presses
+  // or releases a button, or moves a hat, always ends the read. What is left waits in libevdev's
+  // queue; EndTick makes the descriptor readable for it.
   void ReadDevice(Device& d, bool oneFrame = false);
-  // Reads the devices an input take left after their first frame.
+  // Reads one frame of each device a reading left with more to read.
   void FinishFrames();
   // What the hotplug watch (udev or inotify) saw: a node gone closes its device, any other news
   // rescans.
@@ -98,6 +100,7 @@ private:
   bool rescan_ = false;
   bool retryPending_ = false;
   uint32_t taken_ = 0;    // ids with news since the last TakeInput
+  uint64_t reading_ = 0;  // counts the readings (takes and ticks): a device gives each one frame
   uint32_t grabIds_ = 0;  // what Grab last asked for
   std::string grabFailure_;
   JoySeating seating_;
@@ -105,7 +108,7 @@ private:
   std::map<JoySeating::Handle, std::unique_ptr<Device>> devices_;
   std::vector<std::string> declinedNodes_;
   std::vector<JoySeating::Handle> ownKeys_; // the program's own devices, gathered per tick
-  std::vector<JoySeating::Handle> unfinished_; // devices read to their first frame only
+  std::vector<JoySeating::Handle> unfinished_; // devices that may hold more than was read
   std::vector<JoySeating::Handle> finishing_;  // the same, while FinishFrames reads them
   std::map<std::string, int> retries_; // nodes we may not open yet, and how often we tried
   std::chrono::steady_clock::time_point demoStart_;

@@ -407,7 +407,18 @@ TEST_F(EvdevKernel, AfterDroppedEventsTheStateIsTheDevicesFinalState) {
   stick.Event(EV_ABS, ABS_Z, 777);
   stick.Event(EV_KEY, BTN_BASE2, 1);
   stick.Sync();
+  // What the kernel kept after its last drop comes a frame a reading, each press and release in
+  // its own: readings follow one another as passes would, until nothing is left.
   EXPECT_NE(evdev.TakeInput() & (uint32_t{1} << id), 0u);
+  evdev.EndTick();
+  int readings = 1;
+  while (Readable(evdev.InputDescriptor(), 0) && readings < 10000) {
+    (void)evdev.TakeInput();
+    evdev.EndTick();
+    ++readings;
+  }
+  std::printf("[ kernel ] the flood's end took %d readings\n", readings);
+  evdev.BeginTick();
   JoyPos pos;
   ASSERT_EQ(evdev.GetPos(id, kAll, pos), 0u);
   EXPECT_EQ(pos.x, 3999u);
@@ -415,6 +426,42 @@ TEST_F(EvdevKernel, AfterDroppedEventsTheStateIsTheDevicesFinalState) {
   EXPECT_EQ(pos.z, 777u);
   // The last write of each button: i % 8 == b for i = 3992 + b, value i % 2; plus BTN_BASE2.
   EXPECT_EQ(pos.buttons, 0b1010'1010u | 0x80u);
+  evdev.EndTick();
+}
+
+// Frames queued faster than passes run: each frame that presses or releases a button gets a
+// reading of its own, in order; frames that only move axes are read together only when late.
+TEST_F(EvdevKernel, QueuedFramesComeAFrameAReadingAndNoButtonEdgeIsMerged) {
+  ShapedStick stick(TestStick());
+  ASSERT_FALSE(stick.Node().empty());
+  EvdevJoystickService evdev;
+  const int32_t id = IdNamed(evdev, TestStick().name);
+  ASSERT_GE(id, 0);
+  (void)evdev.TakeInput(); // its arrival
+  evdev.EndTick();
+  const auto reading = [&] {
+    EXPECT_NE(evdev.TakeInput() & (uint32_t{1} << id), 0u);
+    JoyPos pos;
+    EXPECT_EQ(evdev.GetPos(id, JOY_RETURNX | JOY_RETURNBUTTONS, pos), 0u);
+    evdev.EndTick();
+    return std::pair{pos.x, pos.buttons};
+  };
+  // Presses and releases in a row, late or not: one a reading, each seen.
+  for (const int down : {1, 0, 1, 0}) stick.Frame(EV_KEY, BTN_TRIGGER, down);
+  ASSERT_TRUE(Readable(evdev.InputDescriptor(), 1000));
+  for (const uint32_t buttons : {1u, 0u, 1u, 0u}) EXPECT_EQ(reading().second, buttons);
+  EXPECT_FALSE(Readable(evdev.InputDescriptor(), 100)) << "all read";
+
+  // Late frames (the relay fell behind): the axis frames between two edges come together, the
+  // edges still one a reading.
+  for (const int x : {3000, 4000, 5000}) stick.Frame(EV_ABS, ABS_X, x);
+  stick.Frame(EV_KEY, BTN_TRIGGER, 1);
+  for (const int x : {6000, 7000}) stick.Frame(EV_ABS, ABS_X, x);
+  stick.Frame(EV_KEY, BTN_TRIGGER, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20)); // makes them late, as a slow pass would
+  EXPECT_EQ(reading(), (std::pair{5000u, 1u})) << "the axis frames up to the press, with it";
+  EXPECT_EQ(reading(), (std::pair{7000u, 0u})) << "then up to the release";
+  EXPECT_FALSE(Readable(evdev.InputDescriptor(), 100)) << "all read";
 }
 
 TEST_F(EvdevKernel, AnUnpluggedStickAnswersUnpluggedAndComesBackUnderItsId) {

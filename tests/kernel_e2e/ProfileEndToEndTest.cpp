@@ -120,7 +120,9 @@ TEST_F(ProfileEndToEnd, AMoveRightAfterAStepPressNeverGoesThroughTheProfileLeft)
     SCOPED_TRACE("round " + std::to_string(round));
     // The axis leaving drives slot 0: it is brought near the held value, which picks it up.
     const int profile = round % 2;
-    const unsigned leaving = profile == 0 ? ABS_X : ABS_Y;
+    const unsigned leaving = profile == 0 ? ABS_X : ABS_Y, arriving = profile == 0 ? ABS_Y : ABS_X;
+    // The axis arriving is far from the held value (it drives nothing yet), so it waits.
+    stick_->MoveAxis(arriving, 10000);
     held = held > 32768 ? held - 1000 : held + 1000;
     stick_->MoveAxis(leaving, held);
     WaitForX(held, "the axis leaving picked up");
