@@ -105,22 +105,28 @@ TEST_F(InputPassEndToEnd, EachChangingFrameGivesOneFrameAndOthersGiveNone) {
 TEST_F(InputPassEndToEnd, APressAndItsReleaseInConsecutiveFramesEachGiveAFrame) {
   constexpr int kPresses = 50;
   virtual_->ClearFrames();
+  int edges = 0;
+  const auto count = [&](const InputFrame& f) {
+    if (f.Key(BTN_TRIGGER).has_value()) ++edges;
+    return edges == 2 * kPresses;
+  };
+  // Read while writing, so that this reader's own buffer never overflows.
+  const auto readWhatCame = [&] { (void)virtual_->ReadUntil(0ms, count); };
   for (int i = 0; i < kPresses; ++i) {
     // The pace of the input, not a wait for the program.
     stick_->SetButton(0, true);
     std::this_thread::sleep_for(1ms);
+    readWhatCame();
     stick_->SetButton(0, false);
     std::this_thread::sleep_for(1ms);
+    readWhatCame();
   }
-  int edges = 0;
-  const bool all = virtual_->ReadUntil(kAnswerTimeout, [&](const InputFrame& f) {
-    if (f.Key(BTN_TRIGGER).has_value()) ++edges;
-    return edges == 2 * kPresses;
-  });
+  const bool all = edges == 2 * kPresses || virtual_->ReadUntil(kAnswerTimeout, count);
   std::vector<int32_t> keys;
   for (const InputFrame& f : virtual_->Frames())
     if (const auto key = f.Key(BTN_TRIGGER)) keys.push_back(*key);
-  ASSERT_TRUE(all) << keys.size() << " of " << 2 * kPresses << " edges reached the virtual joystick";
+  ASSERT_TRUE(all) << keys.size() << " of " << 2 * kPresses << " edges reached the virtual joystick:\n"
+                   << Describe(virtual_->Frames());
   for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(keys[i], i % 2 == 0 ? 1 : 0) << "edge " << i;
   EXPECT_FALSE(virtual_->Dropped());
 }

@@ -60,8 +60,9 @@ private:
   Opened Open(const std::string& node, std::unique_ptr<Device>& out);
   void Seat(std::vector<std::unique_ptr<Device>> arrivals);
   void Close(JoySeating::Handle key);
-  // Reads everything pending; the program's own virtual joystick only when includeOwn.
-  void Pump(bool includeOwn);
+  // Reads what is pending: with oneFrame a frame of each device (a reading a pass follows),
+  // otherwise everything; the program's own virtual joystick only when includeOwn.
+  void Pump(bool includeOwn, bool oneFrame);
   // Reads what these events of the epoll say is ready.
   void Dispatch(std::span<const uint64_t> tags, bool oneFrame);
   // What reading may have left to do: seat again after a slot was freed, rescan.
@@ -72,8 +73,8 @@ private:
   // or releases a button, or moves a hat, always ends the read. What is left waits in libevdev's
   // queue; EndTick makes the descriptor readable for it.
   void ReadDevice(Device& d, bool oneFrame = false);
-  // Reads one frame of each device a reading left with more to read.
-  void FinishFrames();
+  // Reads one frame (or, without oneFrame, all) of each device a reading left with more to read.
+  void FinishFrames(bool oneFrame);
   // What the hotplug watch (udev or inotify) saw: a node gone closes its device, any other news
   // rescans.
   void NodeGone(const std::string& node);

@@ -626,22 +626,22 @@ void EvdevJoystickService::AfterReading() {
   }
 }
 
-void EvdevJoystickService::FinishFrames() {
+void EvdevJoystickService::FinishFrames(bool oneFrame) {
   // Reading may close a device, and puts a device back on the list: the list is walked as it was.
   finishing_.swap(unfinished_);
   for (const JoySeating::Handle key : finishing_) {
     const auto found = devices_.find(key);
     if (found == devices_.end()) continue;
     found->second->unfinished = false;
-    ReadDevice(*found->second, true);
+    ReadDevice(*found->second, oneFrame);
   }
   finishing_.clear();
 }
 
-void EvdevJoystickService::Pump(bool includeOwn) {
+void EvdevJoystickService::Pump(bool includeOwn, bool oneFrame) {
   if (!initialised_) return;
   ++reading_;
-  FinishFrames();
+  FinishFrames(oneFrame);
   epoll_event events[32];
   uint64_t tags[32];
   // A device read in this reading stays readable: the rounds end when fewer events come back
@@ -651,7 +651,7 @@ void EvdevJoystickService::Pump(bool includeOwn) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     for (int i = 0; i < n; ++i) tags[i] = events[i].data.u64;
-    Dispatch({tags, static_cast<size_t>(n)}, true);
+    Dispatch({tags, static_cast<size_t>(n)}, oneFrame);
     if (n < 32) break;
   }
   if (includeOwn) {
@@ -690,7 +690,7 @@ std::string EvdevJoystickService::Grab(uint32_t ids) {
 int EvdevJoystickService::InputDescriptor() { return initialised_ ? epoll_ : -1; }
 
 uint32_t EvdevJoystickService::TakeInput() {
-  Pump(false);
+  Pump(false, true);
   inTick_ = true;
   return std::exchange(taken_, 0u);
 }
@@ -698,7 +698,7 @@ uint32_t EvdevJoystickService::TakeInput() {
 uint32_t EvdevJoystickService::TakeReadyInput(std::span<const uint64_t> ready) {
   if (initialised_) {
     ++reading_;
-    FinishFrames(); // the frames owed since the last reading
+    FinishFrames(true); // the frames owed since the last reading
     Dispatch(ready, true);
     AfterReading();
   }
@@ -707,7 +707,7 @@ uint32_t EvdevJoystickService::TakeReadyInput(std::span<const uint64_t> ready) {
 }
 
 void EvdevJoystickService::BeginTick() {
-  Pump(true);
+  Pump(true, true);
   inTick_ = true;
 }
 
@@ -765,7 +765,8 @@ EvdevJoystickService::Device* EvdevJoystickService::Lookup(int32_t id, uint32_t&
     rc = JOYERR_PARMS;
     return nullptr;
   }
-  if (!inTick_) Pump(true);
+  // Outside a reading (no pass will relay it) a query reads the device to its state now.
+  if (!inTick_) Pump(true, false);
   const std::optional<JoySeating::Handle> key = seating_.HandleAt(id);
   const auto found = key ? devices_.find(*key) : devices_.end();
   if (found == devices_.end()) {
