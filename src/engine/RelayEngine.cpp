@@ -2,6 +2,7 @@
 
 #include "Exception.h"
 #include "MappingRows.h"
+#include "ThreadPrecedence.h"
 
 namespace zorvan {
 
@@ -503,6 +504,7 @@ void RelayEngine::RunTasks() {
 }
 
 void RelayEngine::Loop() {
+  NameRelayThread();
   JoystickService& service = joystick_.Service();
   // A failure on this thread is reported to the window; the loop goes on.
   const auto guarded = [this](auto&& step) {

@@ -2,6 +2,7 @@
 
 #if defined(__linux__)
 #include <cerrno>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #endif
@@ -21,6 +22,12 @@ bool YieldThreadToRelay() noexcept {
   return setpriority(PRIO_PROCESS, self, now + kWindowNice < kLowest ? now + kWindowNice : kLowest) == 0;
 #else
   return false;
+#endif
+}
+
+void NameRelayThread() noexcept {
+#if defined(__linux__)
+  (void)pthread_setname_np(pthread_self(), kRelayThreadName);
 #endif
 }
 

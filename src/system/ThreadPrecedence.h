@@ -12,4 +12,9 @@ inline constexpr int kWindowNice = 10;
 // would need a privilege; elsewhere nothing changes. Returns whether the thread runs lower now.
 bool YieldThreadToRelay() noexcept;
 
+// The relay's thread calls itself this, so that the system's tools (ps, top, /proc) tell it from
+// the window's. Linux only.
+inline constexpr const char* kRelayThreadName = "zorvan-relay";
+void NameRelayThread() noexcept;
+
 } // namespace zorvan
