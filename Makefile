@@ -32,14 +32,17 @@ sanitize: deps
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
 # The tests that run the relay's thread beside the window's (the engine, the form model, the Qt
-# window), built with the thread sanitizer; any report fails.
+# window), built with the thread sanitizer; any report fails. The window's tests that start the
+# program as a process of its own are left out: Qt starts it in a way the sanitizer takes for a
+# fork, after which it refuses every new thread of the test process.
 TSAN_TESTS := tests/engine/test_engine tests/form/test_form tests/ui/test_ui
+TSAN_SKIP  := -OneCopyTest.*:TextOnlyStartTest.*
 tsan: deps
 	cmake -S . -B $(TSAN_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVAN_TSAN=ON
 	cmake --build $(TSAN_DIR) -j $(JOBS) --target $(notdir $(TSAN_TESTS))
 	cd $(TSAN_DIR) && for t in $(TSAN_TESTS); do \
 	  QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" \
-	  ./$$t || exit 1; done
+	  ./$$t --gtest_filter='$(TSAN_SKIP)' || exit 1; done
 
 bench: deps
 	cmake -S . -B $(BENCH_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVAN_BUILD_BENCH=ON

@@ -5,7 +5,8 @@
 # blocking read, an epoll wait) and moved in turns. The machine emulates its processor, so only
 # the ratios carry over to real hardware; the whole takes about 5 minutes. Then what the program costs: wake-ups while minimized with the sticks
 # still, and processor time while a stick moves at 500 reports a second, beside the floor. Last,
-# the program at its largest: sixteen sticks at 250, 500 and 1000 reports a second each.
+# the program at its largest: sixteen sticks at 250, 500 and 1000 reports a second each, and the
+# system calls the relay's thread makes per frame beside the floor's, counted (strace).
 # Usage: kernel-latency.sh [build folder]   (default build/, configured here when it is not yet)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,5 +16,5 @@ vm=../shared/tools/run-in-vm
 
 bash scripts/install-deps.sh
 [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" --target zorvan_kernel_latency zorvan_kernel_cost zorvan_kernel_scale -j "${JOBS:-2}"
-bash "$vm" --timeout 1800 -- bash -c "'$build/tests/kernel_e2e/zorvan_kernel_latency' --benchmark_counters_tabular=true && '$build/tests/kernel_e2e/zorvan_kernel_cost' --benchmark_counters_tabular=true && '$build/tests/kernel_e2e/zorvan_kernel_scale'"
+cmake --build "$build" --target zorvan_kernel_latency zorvan_kernel_cost zorvan_kernel_scale zorvan_kernel_count -j "${JOBS:-2}"
+bash "$vm" --timeout 1800 -- bash -c "'$build/tests/kernel_e2e/zorvan_kernel_latency' --benchmark_counters_tabular=true && '$build/tests/kernel_e2e/zorvan_kernel_cost' --benchmark_counters_tabular=true && '$build/tests/kernel_e2e/zorvan_kernel_scale' && '$build/tests/kernel_e2e/zorvan_kernel_count'"

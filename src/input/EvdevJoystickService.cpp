@@ -85,13 +85,10 @@ std::string ErrorText(int err) { return std::strerror(err); }
 // or release, which each keep a pass of their own).
 constexpr int64_t kBehindUs = 4000;
 
-// Whether a frame that ended with this SYN_REPORT (stamped on the monotonic clock) is late.
-bool Late(const input_event& syn) {
+int64_t MonotonicUs() {
   timespec now{};
-  if (::clock_gettime(CLOCK_MONOTONIC, &now) != 0) return false;
-  const int64_t nowUs = static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-  const int64_t atUs = static_cast<int64_t>(syn.input_event_sec) * 1000000 + syn.input_event_usec;
-  return nowUs - atUs > kBehindUs;
+  if (::clock_gettime(CLOCK_MONOTONIC, &now) != 0) return 0;
+  return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
 } // namespace
@@ -466,6 +463,17 @@ void EvdevJoystickService::Close(JoySeating::Handle key) {
     (void)epoll_ctl(epoll_, EPOLL_CTL_DEL, found->second->fd, nullptr); // closing removes it anyway
   seating_.Leave(key);
   devices_.erase(found);
+}
+
+bool EvdevJoystickService::Late(const input_event& syn) {
+  // The clock is read once a reading: where it has no fast path (some virtual machines) it
+  // costs a system call.
+  if (nowFor_ != reading_) {
+    nowFor_ = reading_;
+    nowUs_ = MonotonicUs();
+  }
+  const int64_t atUs = static_cast<int64_t>(syn.input_event_sec) * 1000000 + syn.input_event_usec;
+  return nowUs_ - atUs > kBehindUs;
 }
 
 void EvdevJoystickService::ReadDevice(Device& d, bool oneFrame) {

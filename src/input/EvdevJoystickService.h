@@ -6,6 +6,8 @@
 #include "JoySeating.h"
 #include "JoystickService.h"
 
+#include <linux/input.h>
+
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -73,6 +75,8 @@ private:
   // or releases a button, or moves a hat, always ends the read. What is left waits in libevdev's
   // queue; EndTick makes the descriptor readable for it.
   void ReadDevice(Device& d, bool oneFrame = false);
+  // Whether the frame that this SYN_REPORT ended (stamped on the monotonic clock) is late.
+  bool Late(const input_event& syn);
   // Reads one frame (or, without oneFrame, all) of each device a reading left with more to read.
   void FinishFrames(bool oneFrame);
   // What the hotplug watch (udev or inotify) saw: a node gone closes its device, any other news
@@ -102,6 +106,8 @@ private:
   bool retryPending_ = false;
   uint32_t taken_ = 0;    // ids with news since the last TakeInput
   uint64_t reading_ = 0;  // counts the readings (takes and ticks): a device gives each one frame
+  uint64_t nowFor_ = 0;   // the reading that nowUs_ was read for
+  int64_t nowUs_ = 0;
   uint32_t grabIds_ = 0;  // what Grab last asked for
   std::string grabFailure_;
   JoySeating seating_;
