@@ -13,5 +13,6 @@ bash scripts/install-deps.sh
 cmake --build "$build" --target test_kernel -j "${JOBS:-2}"
 cmake --build "$build" --target test_kernel_harness test_kernel_e2e -j "${JOBS:-2}"
 
-# Inside the machine uinput is there, so a skip would hide a fault: make it a failure.
-bash "$vm" --timeout 600 -- env ZORVAN_REQUIRE_UINPUT=1 ctest --test-dir "$build" -L kernel -V --no-tests=error
+# Inside the machine uinput is there, so a skip would hide a fault: make it a failure. A loaded
+# host slows the machine by ten times: the limit leaves it that room.
+bash "$vm" --timeout 1800 -- env ZORVAN_REQUIRE_UINPUT=1 ctest --test-dir "$build" -L kernel -V --no-tests=error

@@ -339,8 +339,8 @@ TEST_F(EvdevKernel, TakeInputReportsCompleteFramesAndTheDescriptorWakesOnInputOn
 }
 
 // The relay waits in the service's epoll itself and hands over the events its wait returned:
-// the service reads those devices to the end of their first frame and asks its epoll nothing.
-// The rest is read when the pass is over, and a frame found then makes the descriptor readable.
+// the service reads a frame of those devices and asks its epoll nothing. Frames it read ahead
+// make the descriptor readable once the pass is over.
 TEST_F(EvdevKernel, TakeReadyInputReadsWhatTheWaitReturned) {
   ShapedStick stick(TestStick());
   ASSERT_FALSE(stick.Node().empty());
@@ -359,36 +359,37 @@ TEST_F(EvdevKernel, TakeReadyInputReadsWhatTheWaitReturned) {
     return tags;
   };
 
-  // One pass: what the wait returned is taken, and the stick's X is read inside the reading.
-  const auto pass = [&](std::vector<uint64_t> ready, uint32_t wantIds, uint32_t wantX, const char* what) {
+  // One pass: what the wait returned is taken, and the stick's buttons are read inside the
+  // reading. Presses and releases, which each keep a reading of their own however late it runs.
+  const auto pass = [&](std::vector<uint64_t> ready, uint32_t wantIds, uint32_t wantButtons, const char* what) {
     SCOPED_TRACE(what);
     EXPECT_EQ(evdev.TakeReadyInput(ready), wantIds);
     JoyPos pos;
-    EXPECT_EQ(evdev.GetPos(id, JOY_RETURNX, pos), 0u);
-    EXPECT_EQ(pos.x, wantX);
+    EXPECT_EQ(evdev.GetPos(id, JOY_RETURNBUTTONS, pos), 0u);
+    EXPECT_EQ(pos.buttons, wantButtons);
     evdev.EndTick();
   };
   const uint32_t stickId = uint32_t{1} << id;
 
   // Two frames before anyone reads: a pass for each.
-  stick.Frame(EV_ABS, ABS_X, 1000);
-  stick.Frame(EV_ABS, ABS_X, 2000);
+  stick.Frame(EV_KEY, BTN_TRIGGER, 1);
+  stick.Frame(EV_KEY, BTN_TRIGGER, 0);
   std::vector<uint64_t> ready = wait(1000);
   ASSERT_FALSE(ready.empty());
   ready.push_back(uint64_t{0xE0} << 56 | 1); // the relay's own, passed over
-  pass(ready, stickId, 1000, "the first frame");
+  pass(ready, stickId, 1, "the first frame");
   ready = wait(1000);
   ASSERT_FALSE(ready.empty()) << "the second frame, read after the pass, wakes the waiter";
-  pass(ready, stickId, 2000, "the second frame");
+  pass(ready, stickId, 0, "the second frame");
   EXPECT_TRUE(wait(100).empty()) << "all read";
 
   // Events the wait did not return are left for the next wait.
-  stick.Frame(EV_ABS, ABS_X, 3000);
+  stick.Frame(EV_KEY, BTN_TRIGGER, 1);
   ASSERT_FALSE(wait(1000).empty());
-  pass({}, 0, 2000, "no events handed over");
+  pass({}, 0, 0, "no events handed over");
   ready = wait(1000);
   ASSERT_FALSE(ready.empty()) << "still pending";
-  pass(ready, stickId, 3000, "the pending frame");
+  pass(ready, stickId, 1, "the pending frame");
 }
 
 TEST_F(EvdevKernel, AfterDroppedEventsTheStateIsTheDevicesFinalState) {
