@@ -549,8 +549,9 @@ void EvdevJoystickService::ReadDevice(Device& d, bool oneFrame) {
       d.dropped = false;
       frame = true;
       // One frame a pass, so that each reaches the virtual joystick in order; a relay that
-      // fell behind reads on through frames that only move axes.
-      if (oneFrame && (edge || !Late(ev))) {
+      // fell behind reads on through the frames it holds that only move axes. Only then is the
+      // clock asked: at the buffer's end the frame ends the read.
+      if (oneFrame && (edge || d.next == d.end || !Late(ev))) {
         if (d.next < d.end) {
           if (!d.unfinished) unfinished_.push_back(d.key);
           d.unfinished = true;
