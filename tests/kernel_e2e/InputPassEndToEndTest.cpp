@@ -150,7 +150,15 @@ TEST_F(InputPassEndToEnd, AfterTheKernelDroppedEventsTheVirtualJoystickHoldsTheS
 
   (void)witness.Collect(200ms);
   EXPECT_TRUE(witness.Dropped()) << "the flood did not overflow the kernel's buffer";
-  ExpectAbsState(*virtual_, {{ABS_X, finalX}, {ABS_Y, finalY}}, "the flood");
+  // Each stick frame that is read is relayed in its own frame: X and Y reach their last values
+  // a frame before the button does, so the wait is for all three.
+  const auto final = [&] {
+    return virtual_->AbsValue(ABS_X) == finalX && virtual_->AbsValue(ABS_Y) == finalY &&
+           virtual_->KeyValue(BTN_TRIGGER) == 1;
+  };
+  if (!final()) (void)virtual_->ReadUntil(kAnswerTimeout, [&](const InputFrame&) { return final(); });
+  EXPECT_EQ(virtual_->AbsValue(ABS_X), finalX);
+  EXPECT_EQ(virtual_->AbsValue(ABS_Y), finalY);
   EXPECT_EQ(virtual_->KeyValue(BTN_TRIGGER), 1);
 
   // And the relay goes on as before.
