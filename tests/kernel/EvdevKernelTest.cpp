@@ -430,6 +430,44 @@ TEST_F(EvdevKernel, AfterDroppedEventsTheStateIsTheDevicesFinalState) {
   evdev.EndTick();
 }
 
+// A flood of frames a value each, X, Y and a button in turn, none read while it lasts: once the
+// readings have taken what the kernel kept, the state is the last frame's, button included.
+TEST_F(EvdevKernel, AfterAFloodOfSingleValueFramesTheLastButtonStateHolds) {
+  ShapedStick stick(TestStick());
+  ASSERT_FALSE(stick.Node().empty());
+  EvdevJoystickService evdev;
+  const int32_t id = IdNamed(evdev, TestStick().name);
+  ASSERT_GE(id, 0);
+  (void)evdev.TakeInput();
+  evdev.EndTick();
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    int x = 0;
+    for (int i = 0; i < 3000; ++i) {
+      x = (i * 7919 + round) % 60000 + 1;
+      stick.Frame(EV_ABS, ABS_X, x);
+      stick.Frame(EV_ABS, ABS_Y, 65535 - x);
+      stick.Frame(EV_KEY, BTN_TRIGGER, i % 2);
+    }
+    int readings = 0;
+    std::string seen;
+    while (Readable(evdev.InputDescriptor(), 0) && readings < 100000) {
+      (void)evdev.TakeInput();
+      JoyPos p;
+      (void)evdev.GetPos(id, kAll, p);
+      seen += " " + std::to_string(p.x) + "/" + std::to_string(p.buttons & 1u);
+      evdev.EndTick();
+      ++readings;
+    }
+    evdev.BeginTick();
+    JoyPos pos;
+    ASSERT_EQ(evdev.GetPos(id, kAll, pos), 0u);
+    EXPECT_EQ(pos.x, static_cast<uint32_t>(x));
+    EXPECT_EQ(pos.buttons & 1u, 1u) << readings << " readings:" << seen << " last x " << x;
+    evdev.EndTick();
+  }
+}
+
 // Frames queued faster than passes run: each frame that presses or releases a button gets a
 // reading of its own, in order; frames that only move axes are read together only when late.
 TEST_F(EvdevKernel, QueuedFramesComeAFrameAReadingAndNoButtonEdgeIsMerged) {
