@@ -564,7 +564,8 @@ void RelayEngine::Loop() {
       news = RunPass(RelayPass::Input, true) || news;
     }
     if (woke & EngineWaiter::kTick) news = RunPass(RelayPass::Tick, true) || news;
-    news = Publish() || news;
+    // Passes published what they gathered; only a failure outside them is still to hand over.
+    if (!pending_.engineFailure.empty() || !pending_.grabFailure.empty()) news = Publish() || news;
     if (news && wake_) wake_();
     UpdateTicks();
   }

@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -291,6 +292,19 @@ bool Readable(int fd, int timeoutMs) {
   return n > 0;
 }
 
+// Readings one after the other, as passes would follow them, until the service has nothing
+// left; `inside` runs within each. How many there were.
+int ReadingsUntilDrained(EvdevJoystickService& evdev, const std::function<void()>& inside) {
+  int readings = 0;
+  while (Readable(evdev.InputDescriptor(), 0) && readings < 100000) {
+    (void)evdev.TakeInput();
+    inside();
+    evdev.EndTick();
+    ++readings;
+  }
+  return readings;
+}
+
 TEST_F(EvdevKernel, TakeInputReportsCompleteFramesAndTheDescriptorWakesOnInputOnly) {
   ShapedStick stick(TestStick());
   ASSERT_FALSE(stick.Node().empty());
@@ -412,12 +426,7 @@ TEST_F(EvdevKernel, AfterDroppedEventsTheStateIsTheDevicesFinalState) {
   // its own: readings follow one another as passes would, until nothing is left.
   EXPECT_NE(evdev.TakeInput() & (uint32_t{1} << id), 0u);
   evdev.EndTick();
-  int readings = 1;
-  while (Readable(evdev.InputDescriptor(), 0) && readings < 10000) {
-    (void)evdev.TakeInput();
-    evdev.EndTick();
-    ++readings;
-  }
+  const int readings = 1 + ReadingsUntilDrained(evdev, [] {});
   std::printf("[ kernel ] the flood's end took %d readings\n", readings);
   evdev.BeginTick();
   JoyPos pos;
@@ -449,16 +458,12 @@ TEST_F(EvdevKernel, AfterAFloodOfSingleValueFramesTheLastButtonStateHolds) {
       stick.Frame(EV_ABS, ABS_Y, 65535 - x);
       stick.Frame(EV_KEY, BTN_TRIGGER, i % 2);
     }
-    int readings = 0;
     std::string seen;
-    while (Readable(evdev.InputDescriptor(), 0) && readings < 100000) {
-      (void)evdev.TakeInput();
+    const int readings = ReadingsUntilDrained(evdev, [&] {
       JoyPos p;
       (void)evdev.GetPos(id, kAll, p);
       seen += " " + std::to_string(p.x) + "/" + std::to_string(p.buttons & 1u);
-      evdev.EndTick();
-      ++readings;
-    }
+    });
     evdev.BeginTick();
     JoyPos pos;
     ASSERT_EQ(evdev.GetPos(id, kAll, pos), 0u);
