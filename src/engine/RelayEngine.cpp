@@ -261,9 +261,7 @@ void RelayEngine::PassBody(RelayPass pass, bool drain) {
       const uint32_t away =
           RunRelayPhase(*store_, joystick_, previousButtons_, relayValues_, output_, send_, *this, pass);
       out.digitalRead = true;
-      out.digital = 0;
-      for (int i = 0; i < TVirtualJoyState::kDigitalCount; ++i)
-        if (output_.Digital(i)) out.digital = static_cast<uint16_t>(out.digital | (1u << i));
+      out.digital = static_cast<uint16_t>(output_.DigitalBits());
       if (away != JOYERR_NOERROR) {
         out.failing = true;
         out.awayCode = away;

@@ -19,6 +19,7 @@
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
@@ -85,6 +86,37 @@ std::string ErrorText(int err) { return std::strerror(err); }
 // or release, which each keep a pass of their own).
 constexpr int64_t kBehindUs = 4000;
 
+// The state of every axis, hat and button of the layout, asked of the kernel.
+bool ReadState(int fd, const evdev::Layout& layout, std::array<int32_t, ABS_CNT>& abs, std::bitset<KEY_CNT>& keys) {
+  bool read = true;
+  const auto axis = [&](unsigned code) {
+    input_absinfo info{};
+    if (::ioctl(fd, EVIOCGABS(code), &info) == 0) abs[code] = info.value;
+    else read = false;
+  };
+  for (const uint16_t code : layout.axes) axis(code);
+  for (const uint8_t h : layout.hats) {
+    axis(ABS_HAT0X + 2u * h);
+    axis(ABS_HAT0X + 2u * h + 1u);
+  }
+  constexpr size_t kBits = 8 * sizeof(unsigned long);
+  std::array<unsigned long, (KEY_CNT + kBits - 1) / kBits> bits{};
+  if (::ioctl(fd, EVIOCGKEY(sizeof bits), bits.data()) < 0) return false;
+  for (const uint16_t k : layout.buttons) keys.set(k, (bits[k / kBits] >> (k % kBits) & 1u) != 0);
+  return read;
+}
+
+// Reads and drops whatever the kernel holds for the descriptor. False when the device is gone.
+bool Drain(int fd) {
+  std::array<input_event, 64> scratch{};
+  for (;;) {
+    const ssize_t got = ::read(fd, scratch.data(), sizeof scratch);
+    if (got > 0) continue;
+    if (got < 0 && errno == EINTR) continue;
+    return got < 0 && errno == EAGAIN;
+  }
+}
+
 int64_t MonotonicUs() {
   timespec now{};
   if (::clock_gettime(CLOCK_MONOTONIC, &now) != 0) return 0;
@@ -102,7 +134,6 @@ struct EvdevJoystickService::Device {
   bool own = false;    // the program's own virtual joystick
   int demo = -1;       // a synthetic stick: its index
   bool grabbed = false;
-  bool syncing = false; // reading libevdev's catch-up after SYN_DROPPED
   bool unfinished = false; // read to the end of a frame only; libevdev may hold more
   uint64_t readIn = 0;     // the reading that last read a frame of it
   JoyIdentity identity;
@@ -114,6 +145,8 @@ struct EvdevJoystickService::Device {
   std::bitset<KEY_CNT> keys;
   std::array<evdev::HatAxis, 8> hat{}; // ABS_HAT0X .. ABS_HAT3Y
   std::vector<input_event> pending;    // the frame being read
+  std::array<input_event, 64> buffer{}; // read from the kernel: [next, end) not yet taken
+  size_t next = 0, end = 0;
 
   Device() = default;
   Device(const Device&) = delete;
@@ -146,6 +179,13 @@ struct EvdevJoystickService::Device {
     }
     pending.clear();
     return edge;
+  }
+  // After the kernel dropped events: the state as the kernel holds it now, asked afresh.
+  void Resync() {
+    pending.clear();
+    (void)ReadState(fd, layout, abs, keys); // a device gone answers nothing; its read says so next
+    for (const uint8_t h : layout.hats)
+      for (unsigned axis = 0; axis < 2; ++axis) hat[2u * h + axis].Update(abs[ABS_HAT0X + 2u * h + axis]);
   }
   uint32_t Axis(size_t i) const {
     if (i >= layout.axes.size()) return 0;
@@ -483,44 +523,51 @@ void EvdevJoystickService::ReadDevice(Device& d, bool oneFrame) {
   bool frame = false;
   bool gone = false;
   for (;;) {
-    input_event ev{};
-    // The descriptor does not block; the blocking flag only keeps libevdev from reading again
-    // while its queue still holds events, which saves a read on every frame.
-    const int rc = libevdev_next_event(
-        d.evdev, d.syncing ? LIBEVDEV_READ_FLAG_SYNC : LIBEVDEV_READ_FLAG_NORMAL | LIBEVDEV_READ_FLAG_BLOCKING, &ev);
-    if (rc == LIBEVDEV_READ_STATUS_SYNC && !d.syncing) {
-      // SYN_DROPPED: the frame under way is lost; libevdev now replays the device's state.
-      d.syncing = true;
-      d.pending.clear();
+    if (d.next == d.end) {
+      // The events are read straight from the kernel, a buffer at a time, rather than through
+      // libevdev's queue: what this buffer holds is then known without asking the kernel again,
+      // which saves a system call on every frame.
+      const ssize_t got = ::read(d.fd, d.buffer.data(), sizeof d.buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0 && errno == EAGAIN) break;
+      if (got <= 0 || got % static_cast<ssize_t>(sizeof(input_event)) != 0) {
+        gone = true; // ENODEV: unplugged; any other error leaves the device unreadable as well
+        break;
+      }
+      d.next = 0;
+      d.end = static_cast<size_t>(got) / sizeof(input_event);
+    }
+    const input_event& ev = d.buffer[d.next++];
+    if (ev.type == EV_SYN && ev.code == SYN_DROPPED) {
+      // The kernel dropped events. Everything it still holds is dropped too before its state is
+      // asked: asking for the buttons takes their queued events out of the kernel's buffer, so
+      // an older press left in ours or in the kernel's would undo a newer release.
+      d.next = d.end = 0;
+      if (!Drain(d.fd)) {
+        gone = true;
+        break;
+      }
+      d.Resync();
+      frame = true;
+      if (oneFrame) break; // a frame of its own; what came since wakes the epoll again
       continue;
     }
-    if (rc == LIBEVDEV_READ_STATUS_SUCCESS || rc == LIBEVDEV_READ_STATUS_SYNC) {
-      if (ev.type == EV_SYN && ev.code == SYN_REPORT) {
-        const bool edge = d.Commit();
-        frame = true;
-        // One frame a pass, so that each reaches the virtual joystick in order; a relay that
-        // fell behind reads on through frames that only move axes.
-        if (oneFrame && !d.syncing && (edge || !Late(ev))) {
+    if (ev.type == EV_SYN && ev.code == SYN_REPORT) {
+      const bool edge = d.Commit();
+      frame = true;
+      // One frame a pass, so that each reaches the virtual joystick in order; a relay that
+      // fell behind reads on through the frames it holds that only move axes. Only then is the
+      // clock asked: at the buffer's end the frame ends the read.
+      if (oneFrame && (edge || d.next == d.end || !Late(ev))) {
+        if (d.next < d.end) {
           if (!d.unfinished) unfinished_.push_back(d.key);
           d.unfinished = true;
-          break;
         }
-      } else if (ev.type == EV_ABS || ev.type == EV_KEY) {
-        d.pending.push_back(ev);
+        break;
       }
       continue;
     }
-    if (rc == -EAGAIN) {
-      if (!d.syncing) break;
-      // Caught up: the state now is the device's.
-      d.syncing = false;
-      d.Commit();
-      frame = true;
-      continue;
-    }
-    if (rc == -EINTR) continue;
-    gone = true; // ENODEV: unplugged; any other error leaves the device unreadable as well
-    break;
+    if (ev.type == EV_ABS || ev.type == EV_KEY) d.pending.push_back(ev);
   }
   if (frame && !d.own) Report(d.key);
   if (gone) Close(d.key);
@@ -721,29 +768,11 @@ void EvdevJoystickService::BeginTick() {
 
 void EvdevJoystickService::EndTick() {
   inTick_ = false;
+  // Frames already read from the kernel do not make the descriptor readable: it is made so,
+  // for the passes they are owed. What the kernel still holds wakes the epoll by itself.
   if (unfinished_.empty()) return;
-  // Whether more is pending, without reading it: the next reading takes the next frame. The
-  // look comes after the pass has sent, off a frame's way to the virtual joystick.
-  bool more = false;
-  finishing_.swap(unfinished_);
-  for (const JoySeating::Handle key : finishing_) {
-    const auto found = devices_.find(key);
-    if (found == devices_.end()) continue;
-    Device& d = *found->second;
-    if (d.evdev != nullptr && libevdev_has_event_pending(d.evdev) > 0) {
-      unfinished_.push_back(key);
-      more = true;
-    } else {
-      d.unfinished = false;
-    }
-  }
-  finishing_.clear();
-  // Frames already in libevdev's queue do not make the descriptor readable: it is made so,
-  // for the passes they are owed.
-  if (more) {
-    const uint64_t one = 1;
-    [[maybe_unused]] const ssize_t n = ::write(wake_, &one, sizeof one);
-  }
+  const uint64_t one = 1;
+  [[maybe_unused]] const ssize_t n = ::write(wake_, &one, sizeof one);
 }
 
 uint32_t EvdevJoystickService::DeviceCount() { return initialised_ ? kSlotCount : 0; }

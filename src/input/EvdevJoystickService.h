@@ -46,7 +46,9 @@ public:
   uint32_t TakeInput() override;
   uint32_t TakeReadyInput(std::span<const uint64_t> ready) override;
   std::string Grab(uint32_t ids) override;
-  std::string TakeGrabFailure() override { return std::exchange(grabFailure_, {}); }
+  std::string TakeGrabFailure() override {
+    return grabFailure_.empty() ? std::string() : std::exchange(grabFailure_, {});
+  }
 
   // Why the service could not start (it then has no devices); empty when it runs.
   const std::string& Failure() const { return failure_; }

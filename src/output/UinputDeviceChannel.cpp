@@ -42,8 +42,9 @@ private:
   }
 
   int fd_;
-  // Eight axes, sixteen buttons, two hat axes and the report fit.
-  std::array<input_event, 32> frame_{};
+  // Eight axes, sixteen buttons, two hat axes and the report fit. Written before it is read, and
+  // not cleared: a sink is made for every frame sent.
+  std::array<input_event, 32> frame_; // NOLINT(cppcoreguidelines-pro-type-member-init)
   size_t count_ = 0;
 };
 

@@ -78,11 +78,10 @@ VJoyPositionBytes BuildVJoyPosition(const BlockValues& values, const VJoyDeviceS
     PutLe32(&out[V::kAxisOffset + 4 * i], static_cast<uint32_t>(value)); // two's complement
   }
   const bool hat = DrivesHat(shape, hatMode);
-  const size_t buttons = hat ? P::kHatFirstDigital : values.digital.size();
+  const size_t buttons = hat ? P::kHatFirstDigital : P::kDigitalCount;
   const size_t has = static_cast<size_t>(std::clamp(shape.buttons, 0, 32));
-  uint32_t bits = 0;
-  for (size_t i = 0; i < std::min(buttons, has); ++i)
-    if (values.digital[i]) bits |= 1u << i;
+  const size_t shown = std::min(buttons, has);
+  const uint32_t bits = shown >= 32 ? values.digital : values.digital & ((uint32_t{1} << shown) - 1u);
   PutLe32(&out[V::kButtonsOffset], bits);
   // A zero field would show a hat held up: every hat is centred unless driven.
   for (size_t f = 0; f < V::kHatFields; ++f) PutLe32(&out[V::kHatsOffset + 4 * f], V::kHatCentred);

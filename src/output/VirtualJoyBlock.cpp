@@ -18,14 +18,13 @@ BlockOutcome ReadStateBlock(uint32_t code, const void* in, uint32_t inSize, Bloc
     const auto raw = static_cast<int32_t>(GetLe32(bytes + P::kAnalogOffset + 4 * i));
     out.axes[i] = std::clamp(raw, P::kAxisMin, P::kAxisMax);
   }
-  for (size_t i = 0; i < out.digital.size(); ++i) out.digital[i] = bytes[P::kDigitalOffset + i] != 0;
+  static_assert(P::kDigitalCount == 16);
+  out.digital = PackNonZero8(bytes + P::kDigitalOffset) | PackNonZero8(bytes + P::kDigitalOffset + 8) << 8;
   return BlockOutcome::Applied;
 }
 
 HatPosition HatOf(const BlockValues& values) noexcept {
-  const auto held = [&values](int digital) {
-    return static_cast<int32_t>(values.digital[static_cast<size_t>(digital)]);
-  };
+  const auto held = [&values](int digital) { return static_cast<int32_t>(values.Held(digital)); };
   constexpr int up = P::kHatFirstDigital, right = up + 1, down = up + 2, left = up + 3;
   return {held(right) - held(left), held(down) - held(up)};
 }

@@ -15,7 +15,8 @@ struct BlockValues {
   // Held within 0..65535: the sender may overshoot (the indication does); no device reports
   // beyond the range it announced.
   std::array<int32_t, VirtualJoyProtocol::kAnalogCount> axes{};
-  std::array<bool, VirtualJoyProtocol::kDigitalCount> digital{};
+  uint32_t digital = 0; // bit i: digital i held
+  bool Held(int i) const noexcept { return (digital >> i & 1u) != 0; }
 };
 
 // Checks the code, the size and the signature, then reads the whole block (the counts in its

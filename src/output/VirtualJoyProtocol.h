@@ -1,8 +1,10 @@
 #pragma once
 // The virtual joystick's control device as both of its sides know it: the program that sends
 // state blocks, and the Linux device that serves them. Defined once so the two cannot drift.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 namespace zorvan {
@@ -89,6 +91,24 @@ struct VirtualJoyOptions {
   }
   bool operator==(const VirtualJoyOptions&) const = default;
 };
+
+// Bit k set for each of the eight bytes at p that is not zero: one multiply rather than a loop,
+// for the frame's way out.
+inline uint32_t PackNonZero8(const uint8_t* p) noexcept {
+  uint64_t x = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&x, p, sizeof x);
+  } else {
+    for (unsigned k = 0; k < 8; ++k) x |= static_cast<uint64_t>(p[k]) << (8 * k);
+  }
+  // Each byte's low bit becomes the OR of its eight bits; what a shift brings in from the byte
+  // above lands in higher bits only.
+  x |= x >> 4;
+  x |= x >> 2;
+  x |= x >> 1;
+  x &= 0x0101010101010101ull;
+  return static_cast<uint32_t>((x * 0x0102040810204080ull) >> 56);
+}
 
 inline uint32_t GetLe32(const uint8_t* p) noexcept {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |

@@ -33,12 +33,14 @@ BlockOutcome VirtualJoyTranslator::Apply(uint32_t code, const void* in, uint32_t
     axes_[static_cast<size_t>(i)] = value;
   }
   const int buttons = options_.hatMode ? P::kHatFirstDigital : P::kDigitalCount;
-  for (int i = 0; i < buttons; ++i) {
-    const bool pressed = values.digital[static_cast<size_t>(i)];
-    if (pressed == buttons_[static_cast<size_t>(i)]) continue;
+  const uint32_t changed = (values.digital ^ buttons_) & ((uint32_t{1} << buttons) - 1u);
+  for (int i = 0; changed != 0 && i < buttons; ++i) {
+    const uint32_t bit = uint32_t{1} << i;
+    if ((changed & bit) == 0) continue;
+    const bool pressed = (values.digital & bit) != 0;
     if (!sink.Emit(P::kEvKey, static_cast<uint16_t>(P::kBtnFirst + i), pressed ? 1 : 0))
       return BlockOutcome::EmitFailed;
-    buttons_[static_cast<size_t>(i)] = pressed;
+    buttons_ ^= bit;
   }
   if (options_.hatMode && !EmitHat(values, sink)) return BlockOutcome::EmitFailed;
   if (!sink.Emit(P::kEvSyn, P::kSynReport, 0)) return BlockOutcome::EmitFailed;

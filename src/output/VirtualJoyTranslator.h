@@ -35,7 +35,7 @@ private:
 
   VirtualJoyOptions options_;
   std::array<int32_t, VirtualJoyProtocol::kAnalogCount> axes_{};
-  std::array<bool, VirtualJoyProtocol::kDigitalCount> buttons_{};
+  uint32_t buttons_ = 0; // bit i: button i shown held
   std::array<int32_t, 2> hat_{}; // ABS_HAT0X, ABS_HAT0Y
 };
 

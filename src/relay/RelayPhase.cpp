@@ -122,13 +122,16 @@ void SwitchPass(TzrvMapping& mapping, TJoystick& joystick, std::vector<uint32_t>
 bool ButtonPass(const TzrvMapping& mapping, TJoystick& joystick, TVirtualJoyState& state,
                 uint32_t& away) {
   struct Reading {
-    int32_t id = 0;
-    bool haveButtons = false, havePov = false, isAway = false;
-    uint32_t buttons = 0, pov = JOY_POVCENTERED;
+    int32_t id;
+    bool haveButtons, havePov, isAway;
+    uint32_t buttons, pov;
   };
-  std::array<Reading, TzrvMapping::kVirtualButtons> readings{};
+  // Filled only as far as used: the pass runs on every input frame.
+  std::array<Reading, TzrvMapping::kVirtualButtons> readings; // NOLINT(cppcoreguidelines-pro-type-member-init)
   size_t used = 0;
-  std::array<bool, TzrvMapping::kVirtualButtons> held{};
+  static_assert(TzrvMapping::kVirtualButtons <= 32 && TzrvMapping::kVirtualButtons <= TVirtualJoyState::kDigitalCount);
+  uint32_t held = 0;
+  const uint32_t before = state.DigitalBits() & ((1u << TzrvMapping::kVirtualButtons) - 1u);
 
   const TzrvMapping::ButtonMap& map = mapping.Buttons();
   for (size_t i = 0; i < map.size(); ++i) {
@@ -139,7 +142,7 @@ bool ButtonPass(const TzrvMapping& mapping, TJoystick& joystick, TVirtualJoyStat
       if (readings[k].id == b.SourceJoy) r = &readings[k];
     if (r == nullptr) {
       r = &readings[used++]; // at most one per virtual button, so it always fits
-      r->id = b.SourceJoy;
+      *r = Reading{b.SourceJoy, false, false, false, 0, JOY_POVCENTERED};
     }
     if (joystick.Controller() != b.SourceJoy) joystick.SetController(b.SourceJoy);
     if (!r->isAway && b.Source == TButtonSource::Button && !r->haveButtons) {
@@ -150,21 +153,20 @@ bool ButtonPass(const TzrvMapping& mapping, TJoystick& joystick, TVirtualJoyStat
       r->isAway = AwayOrThrow(joystick.TryPOV(r->pov), away) != JOYERR_NOERROR;
       r->havePov = true;
     }
+    bool on = false;
     if (r->isAway)
-      held[i] = state.Digital(static_cast<int>(i));
+      on = (before >> i & 1u) != 0;
     else if (b.Source == TButtonSource::Button)
-      held[i] = b.Button >= 0 && b.Button < 32 && (r->buttons >> b.Button & 1u) != 0;
+      on = b.Button >= 0 && b.Button < 32 && (r->buttons >> b.Button & 1u) != 0;
     else
-      held[i] = HatHolds(r->pov, b.Direction);
+      on = HatHolds(r->pov, b.Direction);
+    if (on) held |= 1u << i;
   }
 
-  bool changed = false;
-  for (int i = 0; i < TzrvMapping::kVirtualButtons; ++i) {
-    if (state.Digital(i) == held[static_cast<size_t>(i)]) continue;
-    state.SetDigital(i, held[static_cast<size_t>(i)]);
-    changed = true;
-  }
-  return changed;
+  if (held == before) return false;
+  for (int i = 0; i < TzrvMapping::kVirtualButtons; ++i)
+    if (((held ^ before) >> i & 1u) != 0) state.SetDigital(i, (held >> i & 1u) != 0);
+  return true;
 }
 
 } // namespace

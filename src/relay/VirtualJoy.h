@@ -39,6 +39,11 @@ public:
   bool Digital(int button) const noexcept {
     return bytes_[kDigitalOffset + static_cast<size_t>(button)] != 0;
   }
+  // Bit i: Digital(i).
+  uint32_t DigitalBits() const noexcept {
+    static_assert(kDigitalCount == 16);
+    return PackNonZero8(bytes_.data() + kDigitalOffset) | PackNonZero8(bytes_.data() + kDigitalOffset + 8) << 8;
+  }
 
   const uint8_t* Data() const noexcept { return bytes_.data(); }
   const std::array<uint8_t, kSize>& Bytes() const noexcept { return bytes_; }

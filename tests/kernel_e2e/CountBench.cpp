@@ -32,18 +32,6 @@ constexpr int kFrames = 1000;
 constexpr const char* kStrace = "/usr/bin/strace";
 constexpr auto kReportEvery = 5ms; // slow enough that no frame is read late, even traced
 
-// The relay thread's id in the program, or -1.
-pid_t RelayThread(pid_t pid) {
-  std::error_code ec;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
-    std::ifstream comm(task.path() / "comm");
-    std::string name;
-    std::getline(comm, name);
-    if (name == "zorvan-relay") return static_cast<pid_t>(std::stoi(task.path().filename().string()));
-  }
-  return -1;
-}
-
 // strace -c's table: the calls per system call.
 std::map<std::string, long> ReadCounts(const std::string& path) {
   std::map<std::string, long> counts;
@@ -127,7 +115,7 @@ void BM_SystemCallsPerFrame(benchmark::State& state) {
         if (!node) throw std::runtime_error("no virtual joystick: " + run.Process().Log());
         EvdevReader output(*node);
         AwaitRest(run.Process().Pid(), 2, 1.0);
-        const pid_t relayThread = RelayThread(run.Process().Pid());
+        const pid_t relayThread = ThreadNamed(run.Process().Pid(), "zorvan-relay");
         if (relayThread < 0) throw std::runtime_error("the program has no relay thread");
         relay = Trace(relayThread, stick, output, folder.Path(), "relay");
       }

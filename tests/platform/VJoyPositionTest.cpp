@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
 
 namespace zorvan {
@@ -60,7 +61,7 @@ TEST(VJoyPosition, RecordHoldsTheDeviceTheAxesItHasTheButtonsAndCentredHats) {
   }
   BlockValues values;
   values.axes.fill(65535);
-  values.digital.fill(true);
+  values.digital = 0xFFFF;
   for (const bool hatMode : {false, true}) {
     const VJoyPositionBytes record = BuildVJoyPosition(values, shape, hatMode, 9);
     EXPECT_EQ(record[V::kDeviceOffset], 9u);
@@ -91,8 +92,8 @@ TEST(StateBlock, IsReadWholeAndHeldInRangeOrRefused) {
   EXPECT_EQ(values.axes[0], 65535);
   EXPECT_EQ(values.axes[1], 0);
   EXPECT_EQ(values.axes[7], 4321);
-  EXPECT_TRUE(values.digital[15]);
-  EXPECT_FALSE(values.digital[0]);
+  EXPECT_TRUE(values.Held(15));
+  EXPECT_FALSE(values.Held(0));
 
   BlockValues untouched;
   untouched.axes[0] = 99;
@@ -102,6 +103,26 @@ TEST(StateBlock, IsReadWholeAndHeldInRangeOrRefused) {
   block[0] ^= 1;
   EXPECT_EQ(ReadStateBlock(VirtualJoyProtocol::kSetStateCode, block, sizeof block, untouched), BlockOutcome::BadSignature);
   EXPECT_EQ(untouched.axes[0], 99);
+}
+
+// Any byte other than zero holds its button, whatever its bits and its neighbours'.
+TEST(StateBlockDigital, EveryNonZeroByteIsHeldAndNoneLeaksIntoAnother) {
+  const struct {
+    std::array<uint8_t, 8> bytes;
+    uint32_t bits;
+  } cases[] = {
+      {{0, 0, 0, 0, 0, 0, 0, 0}, 0x00},  {{1, 0, 0, 0, 0, 0, 0, 0}, 0x01},
+      {{0, 0, 0, 0, 0, 0, 0, 0x80}, 0x80}, {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 0xFF},
+      {{0, 0x10, 0, 0x02, 0, 0x40, 0, 0x08}, 0xAA}, {{0x80, 0, 0x01, 0, 0xFE, 0, 0x7F, 0}, 0x55},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PackNonZero8(c.bytes.data()), c.bits);
+  // Each byte alone, at each of its values: only its own bit.
+  for (unsigned k = 0; k < 8; ++k)
+    for (unsigned v = 0; v < 256; ++v) {
+      std::array<uint8_t, 8> bytes{};
+      bytes[k] = static_cast<uint8_t>(v);
+      ASSERT_EQ(PackNonZero8(bytes.data()), v == 0 ? 0u : 1u << k) << "byte " << k << " = " << v;
+    }
 }
 
 } // namespace

@@ -110,6 +110,10 @@ std::optional<int> ChildProcess::Poll() {
 std::optional<int> ChildProcess::Stop(int sig, std::chrono::milliseconds timeout) {
   if (Poll()) return status_;
   kill(pid_, sig);
+  return Wait(timeout);
+}
+
+std::optional<int> ChildProcess::Wait(std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!Poll() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -142,7 +146,8 @@ TempFolder::~TempFolder() {
 }
 
 ProgramRun::ProgramRun(const std::string& builtExecutable, const std::string& settingsText,
-                       const std::vector<std::string>& arguments, const std::string& display) {
+                       const std::vector<std::string>& arguments, const std::string& display,
+                       const std::vector<std::string>& launcher) {
   const fs::path exe = fs::path(folder_.Path()) / "zorvan";
   std::error_code ec;
   fs::copy_file(builtExecutable, exe, ec);
@@ -154,7 +159,8 @@ ProgramRun::ProgramRun(const std::string& builtExecutable, const std::string& se
   }
   // Offscreen Qt; SDL scans /dev/input itself, since a test machine may run no udev daemon
   // (and the virtual machine shows no sysfs where the program gets its own /proc).
-  std::vector<std::string> argv{exe.string()};
+  std::vector<std::string> argv = launcher;
+  argv.push_back(exe.string());
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::vector<std::string> env{"SDL_JOYSTICK_DISABLE_UDEV=1"};
   if (display.empty()) {

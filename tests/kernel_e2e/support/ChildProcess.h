@@ -24,6 +24,8 @@ public:
   std::optional<int> Poll();
   // Sends `sig` and waits up to `timeout` for the end; the wait status, or nothing on timeout.
   std::optional<int> Stop(int sig, std::chrono::milliseconds timeout);
+  // Waits up to `timeout` for the end; the wait status, or nothing on timeout.
+  std::optional<int> Wait(std::chrono::milliseconds timeout);
   std::string Log() const;
 
 private:
@@ -54,9 +56,10 @@ class ProgramRun {
 public:
   // Throws std::runtime_error when the program cannot be copied or started. `arguments` follow
   // the program's name on its command line. With an X display (":N") the window is shown there
-  // rather than offscreen.
+  // rather than offscreen. A `launcher` (a tool and its options) runs the program under it.
   ProgramRun(const std::string& builtExecutable, const std::string& settingsText,
-             const std::vector<std::string>& arguments = {}, const std::string& display = {});
+             const std::vector<std::string>& arguments = {}, const std::string& display = {},
+             const std::vector<std::string>& launcher = {});
   const std::string& Folder() const { return folder_.Path(); }
   std::string SettingsPath() const;
   std::string SettingsText() const;

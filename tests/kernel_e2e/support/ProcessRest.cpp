@@ -8,6 +8,17 @@
 
 namespace zorvan::kernel {
 
+pid_t ThreadNamed(pid_t pid, const std::string& name) {
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream comm(task.path() / "comm");
+    std::string line;
+    std::getline(comm, line);
+    if (line == name) return static_cast<pid_t>(std::stoi(task.path().filename().string()));
+  }
+  return -1;
+}
+
 SchedStat ReadSchedStat(pid_t pid) {
   SchedStat total;
   const std::string tasks = "/proc/" + std::to_string(pid) + "/task";

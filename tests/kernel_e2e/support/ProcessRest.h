@@ -2,6 +2,7 @@
 // What a process costs, read from /proc/<pid>/task/*/schedstat, and a wait for the end of its
 // start-up.
 #include <cstdint>
+#include <string>
 #include <sys/types.h>
 
 namespace zorvan::kernel {
@@ -12,6 +13,9 @@ struct SchedStat {
 };
 
 SchedStat ReadSchedStat(pid_t pid);
+
+// The id of the process's thread called `name` (its comm), or -1.
+pid_t ThreadNamed(pid_t pid, const std::string& name);
 
 // In the emulated machine a program's start-up (its window's first frames, minimizing) goes on for
 // seconds after its device appears. Waits until one second passes in which the process ran at
