@@ -189,7 +189,7 @@ void MainForm::SetStatusShown(bool shown) {
 std::string MainForm::SettingsPath() {
   if (!location_) {
     location_ = LocateSettings(platform_.executablePath, platform_.settingsFile,
-                               platform_.configHome, FolderWritable);
+                               platform_.configHome, SystemProbes());
     view_.ShowSettingsFile(location_->path);
   }
   return location_->path;

@@ -11,7 +11,8 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   parser.setApplicationDescription(QStringLiteral(
       "Merges several game controllers into one virtual joystick.\n\n"
       "The settings file is the executable's path with its extension replaced by .ini where "
-      "that folder is writable, otherwise $XDG_CONFIG_HOME/zorvan/zorvan.ini (by default "
+      "that folder is writable and either is outside the system's folders (/usr, /opt, ...) or "
+      "already holds that file, otherwise $XDG_CONFIG_HOME/zorvan/zorvan.ini (by default "
       "~/.config/zorvan/zorvan.ini).\n\n"
       "Qt's own options, such as -platform or -style, are accepted too."));
   // Not addHelpOption(): its --help-all needs process(), which would exit on its own.

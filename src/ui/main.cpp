@@ -45,7 +45,7 @@ Claimed ClaimSettingsFile(const std::string& executablePath, const std::string& 
   std::string path;
   try {
     // The very arguments the window locates its file with.
-    path = zorvan::LocateSettings(executablePath, settingsFile, configHome, zorvan::FolderWritable).path;
+    path = zorvan::LocateSettings(executablePath, settingsFile, configHome, zorvan::SystemProbes()).path;
   } catch (const std::exception&) {
     // The window reports it; without a file there is nothing to share.
     return {};
