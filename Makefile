@@ -17,8 +17,9 @@ build: deps
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# The tests also run the program under a real window manager.
-TEST_DEPS := openbox
+# The tests also run the program under a real window manager, and watch it over VNC as the
+# README's lines for a machine without a display do.
+TEST_DEPS := openbox x11vnc
 
 test: build
 	@bash scripts/install-deps.sh $(TEST_DEPS)

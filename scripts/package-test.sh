@@ -2,7 +2,9 @@
 # Checks the Debian package as a user would meet it: its file list and dependencies, lintian,
 # the man page against --help, then the unpacked program under Xvfb as an unprivileged user
 # with a fresh HOME: a Save lands in ~/.config/zorvan/zorvan.ini, and --settings reads and
-# writes the given file instead.
+# writes the given file instead. Run as root, it also starts the program from /usr/bin itself (in
+# a mount namespace of its own, so that the system's /usr/bin is not touched) as root, who may
+# write there: its Save must still land in root's ~/.config and nothing in /usr/bin.
 # Usage: package-test.sh <build dir>   (after make package)
 set -euo pipefail
 build="$(cd "${1:-build}" && pwd)"
@@ -76,10 +78,12 @@ version="$(run env QT_QPA_PLATFORM=offscreen "$exe" --version 2>/dev/null)"
 [ "$version" = "zorvan $(dpkg-deb -f "$deb" Version | cut -d- -f1)" ] || fail "--version says '$version'"
 grep -q "zorvan ${version#zorvan }" "$work/man" || fail "the man page's version is not $version"
 
-# One run of the window: starts it, clicks "Save Settings" and closes it again.
+# One run of the window: starts it, clicks "Save Settings" and closes it again; $runner starts
+# it (as the unprivileged user unless set otherwise), $exe is the program.
+runner=(run)
 save_once() {
   # A window left open (a failed save asks before closing) fails the run instead of hanging it.
-  run timeout 90 xvfb-run -a -s "-screen 0 800x700x24" bash -c '
+  "${runner[@]}" timeout 90 xvfb-run -a -s "-screen 0 800x700x24" bash -c '
     set -euo pipefail
     "$0" "$@" & pid=$!
     "'"$root"'/scripts/xwindow.py" wait Zorvan 30
@@ -109,4 +113,33 @@ save_once --settings "$given"
 grep -q '^Ver=1' "$given" || fail "--settings file not written"
 grep -q '^PollInterval=17' "$given" || fail "--settings file not read (PollInterval lost)"
 [ ! -e "$home/.config" ] || fail "a Save with --settings still wrote to ~/.config"
+
+echo "== the installed program run as root, from /usr/bin"
+# Root may write in /usr/bin, and still the settings go to root's configuration folder. The
+# unpacked program is laid over the system's /usr/bin in a mount namespace of this run alone;
+# whatever the run writes there lands in the overlay's upper folder, which must stay empty.
+if [ "$(id -u)" -ne 0 ]; then
+  echo "skipped: only root may start it so (run make package-test as root)"
+elif ! unshare --mount --propagation private true 2>/dev/null; then
+  echo "skipped: no mount namespace here (unshare --mount failed)"
+else
+  overlay="$work/overlay"
+  roothome="$work/roothome"
+  mkdir -p "$overlay/upper" "$overlay/work" "$roothome"
+  in_usr_bin() {
+    unshare --mount --propagation private bash -c '
+      mount -t overlay overlay -o "lowerdir=$1:/usr/bin,upperdir=$2/upper,workdir=$2/work" /usr/bin || exit 1
+      shift 2
+      exec "$@"' bash "$work/root/usr/bin" "$overlay" "$@"
+  }
+  in_usr_bin cmp -s /usr/bin/zorvan "$exe" || fail "the overlay does not put the package's program in /usr/bin"
+  [ -w /usr/bin ] || fail "root cannot write in /usr/bin here, so the check would prove nothing"
+  runner=(in_usr_bin env -u XDG_CONFIG_HOME HOME="$roothome" QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-}")
+  exe=/usr/bin/zorvan
+  save_once
+  written="$(ls -A "$overlay/upper")"
+  [ -z "$written" ] || fail "the program run as root wrote to /usr/bin: $written"
+  [ -f "$roothome/.config/zorvan/zorvan.ini" ] || fail "no ~/.config/zorvan/zorvan.ini after root's Save"
+  grep -q '^Ver=1' "$roothome/.config/zorvan/zorvan.ini" || fail "root's Save is no settings file"
+fi
 echo "package test passed"

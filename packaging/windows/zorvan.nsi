@@ -40,8 +40,8 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "Zorvan developers"
 !insertmacro MUI_PAGE_LICENSE "${VJOY}"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
-; No "run Zorvan now": started from here it would run as administrator, may write in Program
-; Files, and would keep its settings there.
+; No "run Zorvan now": started from here it would run as administrator, and keep its settings in
+; the %APPDATA% of the account that elevated, which need not be the user's.
 !define MUI_FINISHPAGE_TEXT "Zorvan has been installed on your computer.$\r$\n$\r$\nInstall and set up vJoy before its first start, as README.txt in its folder says."
 !define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\README.txt"
 !define MUI_FINISHPAGE_SHOWREADME_TEXT "Show README.txt"

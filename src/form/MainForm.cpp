@@ -58,13 +58,24 @@ void MainForm::Open() {
   Run([this] { Start(); });
   MarkSaved();
   tracking_ = true;
+  // A file that failed to load differs from what the window holds: closing asks, and the
+  // first Save repairs it.
+  UpdateUnsavedMark();
 }
 
 // ---- Start-up
 
 void MainForm::Start() {
-  // Devices seen in an earlier run take their ids before any id is counted or read.
-  const JoyTable remembered = ReadJoystickTable(SettingsPath());
+  // A settings file that cannot be located or read is reported at the end: the lists, the
+  // shown joystick and the ticks start as after a good load, with the relay off.
+  std::exception_ptr loadFailure;
+  JoyTable remembered;
+  try {
+    // Devices seen in an earlier run take their ids before any id is counted or read.
+    remembered = ReadJoystickTable(SettingsPath());
+  } catch (...) {
+    loadFailure = std::current_exception();
+  }
   const uint32_t count = engine_.Ask([&] {
     joystick_.Service().Remember(remembered);
     return joystick_.DeviceCount();
@@ -117,16 +128,24 @@ void MainForm::Start() {
   showLists();
   if (failed) std::rethrow_exception(failed);
 
-  LoadSettings();
+  if (!loadFailure) {
+    try {
+      LoadSettings();
+    } catch (...) {
+      loadFailure = std::current_exception();
+    }
+  }
 
-  if (count == 0) return;
-  shownJoystick_ = 0;
-  engine_.Apply(engine_command::Status{0, statusShown_});
-  view_.ShowShownJoystick(0);
-  joystick_.SetController(0);
-  ShowSourceCaps();
-  if (store_->MapCount() > 0) SelectTarget(store_->GetMap(0).TargetJoy);
-  RunTicks();
+  if (count > 0) {
+    shownJoystick_ = 0;
+    engine_.Apply(engine_command::Status{0, statusShown_});
+    view_.ShowShownJoystick(0);
+    joystick_.SetController(0);
+    ShowSourceCaps();
+    if (store_->MapCount() > 0) SelectTarget(store_->GetMap(0).TargetJoy);
+    RunTicks();
+  }
+  if (loadFailure) std::rethrow_exception(loadFailure);
 }
 
 void MainForm::RunTicks() {
@@ -170,7 +189,7 @@ void MainForm::SetStatusShown(bool shown) {
 std::string MainForm::SettingsPath() {
   if (!location_) {
     location_ = LocateSettings(platform_.executablePath, platform_.settingsFile,
-                               platform_.configHome, FolderWritable);
+                               platform_.configHome, SystemProbes());
     view_.ShowSettingsFile(location_->path);
   }
   return location_->path;
@@ -709,7 +728,7 @@ void MainForm::MarkSaved() {
 }
 
 bool MainForm::HasUnsavedChanges() {
-  return tracking_ && (forgetUnsaved_ || !(CurrentContent() == saved_));
+  return tracking_ && (forgetUnsaved_ || loadFailed_ || !(CurrentContent() == saved_));
 }
 
 void MainForm::UpdateUnsavedMark() { view_.ShowUnsaved(HasUnsavedChanges()); }

@@ -51,10 +51,12 @@ public:
   // closed. False when it failed.
   template <class Command> bool Run(Command&& command);
 
-  // Start-up as a whole: Start() run as a command, then the state it leaves counts as saved.
+  // Start-up as a whole: Start() run as a command, then the state it leaves counts as saved,
+  // unless the settings file failed to load (the window then differs from the file).
   void Open();
   // The start-up order: remembered ids, the virtual joystick, the lists, the target by
-  // vendor id, the settings file, the shown joystick, the tick. Throws what the load threw.
+  // vendor id, the settings file, the shown joystick, the tick. A settings file that could not
+  // be located or read stops none of it: what the load threw is thrown at the end.
   void Start();
   // Reads the settings file into the rows, the pages and the profiles; throws a failure
   // after showing all that could be read.
@@ -279,7 +281,7 @@ private:
   SavedContent saved_;         // as last loaded or saved
   bool tracking_ = false;      // start-up is over: edits count
   bool forgetUnsaved_ = false; // a joystick was forgotten since the last save
-  bool loadFailed_ = false;    // the file on disk was not read: keep it on the next save
+  bool loadFailed_ = false;    // the file on disk was not read: unsaved, kept by the next save
   bool systemClose_ = false;
   bool unsavedShown_ = false;
   ProfileSet profiles_;

@@ -4,8 +4,10 @@
 #include "FileSystem.h"
 #include "SettingsFile.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <system_error>
 
 namespace zorvan {
 
@@ -36,7 +38,7 @@ std::string InConfigHome(const std::string& configHome, ConfigLayout layout) {
 
 SettingsLocation LocateSettings(const std::string& executablePath,
                                 const std::string& commandLineFile,
-                                const std::string& configHome, const FolderProbe& writable,
+                                const std::string& configHome, const PlaceProbes& probes,
                                 ConfigLayout layout) {
   if (!commandLineFile.empty()) return {commandLineFile, SettingsOrigin::CommandLine};
 
@@ -47,14 +49,69 @@ SettingsLocation LocateSettings(const std::string& executablePath,
                     (executablePath.empty() ? std::string() : " (the system reported \"" + executablePath + "\")") +
                     ", so it does not know where its settings file is. Start it with --settings FILE");
   const std::string folder = FolderOf(executablePath, slash);
-  if (writable(folder)) return {SettingsPathFor(executablePath), SettingsOrigin::BesideExecutable};
+  const std::string beside = SettingsPathFor(executablePath);
+  const bool writable = probes.writable(folder);
+  // An installed program's folder is left alone even where root may write in it; a copy put
+  // there with its settings file (a portable one, say) keeps it.
+  const bool system = writable && InSystemFolder(folder, probes.systemFolders, layout);
+  if (writable && (!system || probes.exists(beside))) return {beside, SettingsOrigin::BesideExecutable};
 
   if (configHome.empty())
-    throw Exception("The folder " + folder + " is read-only and " +
+    throw Exception("The folder " + folder +
+                    (system ? " holds installed programs" : " is read-only") + " and " +
                     (layout == ConfigLayout::Xdg ? "neither XDG_CONFIG_HOME nor HOME is set"
                                                  : "APPDATA is not set") +
                     ", so Zorvan has no place for its settings file. Start it with --settings FILE");
   return {InConfigHome(configHome, layout), SettingsOrigin::ConfigHome};
+}
+
+const std::vector<std::string>& LinuxSystemFolders() {
+  static const std::vector<std::string> folders{"/usr",   "/opt",  "/bin",    "/sbin", "/lib",
+                                                "/lib32", "/lib64", "/libx32", "/snap"};
+  return folders;
+}
+
+std::vector<std::string> SystemFolders() {
+#if defined(_WIN32)
+  return InstalledProgramFolders();
+#else
+  return LinuxSystemFolders();
+#endif
+}
+
+bool InSystemFolder(const std::string& folder, const std::vector<std::string>& systemFolders,
+                    ConfigLayout layout) {
+  const bool windows = layout == ConfigLayout::Windows;
+  // The names of a path, in order; on Windows in lower case with either separator.
+  const auto names = [windows](const std::string& path) {
+    std::vector<std::string> parts;
+    std::string part;
+    for (const char c : path + '/') {
+      if (c == '/' || (windows && c == '\\')) {
+        if (!part.empty()) parts.push_back(part);
+        part.clear();
+        continue;
+      }
+      part += windows && c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return parts;
+  };
+  const std::vector<std::string> inside = names(folder);
+  for (const std::string& root : systemFolders) {
+    const std::vector<std::string> rootNames = names(root);
+    if (rootNames.empty() || rootNames.size() > inside.size()) continue;
+    if (std::equal(rootNames.begin(), rootNames.end(), inside.begin())) return true;
+  }
+  return false;
+}
+
+PlaceProbes SystemProbes() {
+  return {FolderWritable,
+          [](const std::string& file) {
+            std::error_code ec;
+            return std::filesystem::exists(Utf8Path(file), ec);
+          },
+          SystemFolders()};
 }
 
 std::string ConfigHomeFrom(const char* xdgConfigHome, const char* home) {

@@ -6,6 +6,9 @@
 #if defined(_WIN32)
 #include <windows.h>
 
+#include <knownfolders.h>
+#include <shlobj.h>
+
 #include <algorithm>
 #include <atomic>
 #else
@@ -85,6 +88,17 @@ bool FolderWritable(const std::string& folder) {
   if (h == INVALID_HANDLE_VALUE) return false;
   CloseHandle(h);
   return true;
+}
+
+std::vector<std::string> InstalledProgramFolders() {
+  std::vector<std::string> folders;
+  for (const KNOWNFOLDERID* id : {&FOLDERID_ProgramFiles, &FOLDERID_ProgramFilesX86, &FOLDERID_Windows}) {
+    PWSTR path = nullptr;
+    if (SUCCEEDED(SHGetKnownFolderPath(*id, KF_FLAG_DONT_VERIFY, nullptr, &path)) && path != nullptr)
+      folders.push_back(PathUtf8(std::filesystem::path(path)));
+    CoTaskMemFree(path);
+  }
+  return folders;
 }
 
 std::optional<std::string> EnvironmentUtf8(const char* name) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace zorvan {
 
@@ -17,6 +18,12 @@ std::string PathUtf8(const std::filesystem::path& path);
 // The variable's value as UTF-8; nullopt when it is not set. On Windows the wide environment is
 // read, so that characters outside the user's code page survive.
 std::optional<std::string> EnvironmentUtf8(const char* name);
+
+#if defined(_WIN32)
+// The folders Windows installs programs and itself into, as the system names them (UTF-8):
+// Program Files, Program Files (x86) and the Windows folder; those it cannot name are left out.
+std::vector<std::string> InstalledProgramFolders();
+#endif
 
 // True when this process may create files in folder: its permissions, ACLs and a read-only
 // mount all count. False for a folder that does not exist.

@@ -26,7 +26,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace {
 
@@ -45,7 +44,7 @@ Claimed ClaimSettingsFile(const std::string& executablePath, const std::string& 
   std::string path;
   try {
     // The very arguments the window locates its file with.
-    path = zorvan::LocateSettings(executablePath, settingsFile, configHome, zorvan::FolderWritable).path;
+    path = zorvan::LocateSettings(executablePath, settingsFile, configHome, zorvan::SystemProbes()).path;
   } catch (const std::exception&) {
     // The window reports it; without a file there is nothing to share.
     return {};
@@ -79,25 +78,27 @@ Claimed ClaimSettingsFile(const std::string& executablePath, const std::string& 
   return {false, nullptr, {}};
 }
 
-// Whether the command line asks only for a text: such a start must not need a display.
-bool AsksForText(int argc, char* argv[]) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h" || arg == "--version" || arg == "-v") return true;
+// Answers what needs no display: the help, the version, and a wrong command line (its message
+// and status 2), judged without Qt's own options, as QApplication would take them out.
+std::optional<int> AnswerWithoutDisplay(int& argc, char* argv[]) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+  const zorvan::CommandLine judged = zorvan::ParseCommandLine(zorvan::WithoutToolkitOptions(arguments));
+  switch (judged.outcome) {
+  case zorvan::CommandLine::Run:
+    return std::nullopt;
+  case zorvan::CommandLine::Error:
+    std::fprintf(stderr, "%s\n", judged.text.toLocal8Bit().constData());
+    return 2;
+  case zorvan::CommandLine::ShowHelp:
+  case zorvan::CommandLine::ShowVersion:
+    break;
   }
-  return false;
-}
-
-// Prints the help or the version when that is all the command line asks for; answered by a
-// core application, so that no window system is touched.
-std::optional<int> AnswerTextOnly(int& argc, char* argv[]) {
-  if (!AsksForText(argc, argv)) return std::nullopt;
+  // The texts name the program: a core application knows its name and touches no window system.
   const QCoreApplication core(argc, argv);
   QCoreApplication::setApplicationVersion(QStringLiteral(ZORVAN_VERSION));
-  const zorvan::CommandLine options = zorvan::ParseCommandLine(QCoreApplication::arguments());
-  if (options.outcome != zorvan::CommandLine::ShowHelp &&
-      options.outcome != zorvan::CommandLine::ShowVersion)
-    return std::nullopt; // the window system's own options, say: the full start judges them
+  const zorvan::CommandLine options =
+      zorvan::ParseCommandLine(zorvan::WithoutToolkitOptions(QCoreApplication::arguments()));
   std::fputs(options.text.toLocal8Bit().constData(), stdout);
   return 0;
 }
@@ -105,7 +106,7 @@ std::optional<int> AnswerTextOnly(int& argc, char* argv[]) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-  if (const std::optional<int> answered = AnswerTextOnly(argc, argv)) return *answered;
+  if (const std::optional<int> answered = AnswerWithoutDisplay(argc, argv)) return *answered;
   zorvan::PreferPlainImageTransfer();
   QApplication app(argc, argv);
   // The name stays the toolkit's default, taken from the executable; the error boxes use it.

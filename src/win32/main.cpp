@@ -121,7 +121,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
 
   std::string settingsPath;
   try {
-    settingsPath = zorvan::LocateSettings(executablePath, settingsFile, configHome, zorvan::FolderWritable).path;
+    settingsPath = zorvan::LocateSettings(executablePath, settingsFile, configHome, zorvan::SystemProbes()).path;
   } catch (const std::exception&) {
     // The window reports it; without a file there is nothing to share.
   }

@@ -221,7 +221,8 @@ TEST_F(MainFormTest, AFileThatFailedIsKeptAsABackupByTheFirstSave) {
   EXPECT_NE(boxes.errors[0].text.find("section [Mapping 0], key 1"), std::string::npos) << boxes.errors[0].text;
   EXPECT_EQ(view.rows[0].sourceAxis, 0) << "what could be read is shown";
   EXPECT_FALSE(form->RelayOn());
-  EXPECT_FALSE(view.ticking);
+  EXPECT_TRUE(view.ticking) << "start-up goes on (StartAfterEachFailedLoad)";
+  EXPECT_TRUE(view.unsaved);
 
   form->Save();
   EXPECT_EQ(ReadBytes(SettingsPath() + ".bak"), damaged);

@@ -14,6 +14,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -32,21 +34,33 @@ struct LocationCase {
   SettingsOrigin expectedOrigin;
   ConfigLayout layout = ConfigLayout::Xdg;
   const char* probed = nullptr; // the folder asked about; not checked when null
+  bool fileBeside = false;      // a settings file already stands beside the executable
 };
+
+// The Windows system folders as a test names them; the real ones come from the system.
+const std::vector<std::string> kWindowsSystemFolders{"C:\\Program Files", "C:\\Program Files (x86)",
+                                                     "C:\\Windows"};
+
+const std::vector<std::string>& SystemFoldersOf(ConfigLayout layout) {
+  return layout == ConfigLayout::Windows ? kWindowsSystemFolders : LinuxSystemFolders();
+}
 
 class LocateSettingsTest : public ::testing::TestWithParam<LocationCase> {};
 
 TEST_P(LocateSettingsTest, PicksThePlace) {
   const LocationCase& c = GetParam();
   std::string asked;
-  const SettingsLocation location =
-      LocateSettings(
-          c.exe, c.commandLine, c.configHome,
-          [&](const std::string& folder) {
-            asked = folder;
-            return c.exeFolderWritable;
-          },
-          c.layout);
+  std::string askedFile;
+  const PlaceProbes probes{[&](const std::string& folder) {
+                             asked = folder;
+                             return c.exeFolderWritable;
+                           },
+                           [&](const std::string& file) {
+                             askedFile = file;
+                             return c.fileBeside;
+                           },
+                           SystemFoldersOf(c.layout)};
+  const SettingsLocation location = LocateSettings(c.exe, c.commandLine, c.configHome, probes, c.layout);
   EXPECT_EQ(location.path, c.expectedPath);
   EXPECT_EQ(location.origin, c.expectedOrigin);
   if (c.probed != nullptr) {
@@ -55,6 +69,13 @@ TEST_P(LocateSettingsTest, PicksThePlace) {
   // The command line wins without looking at the executable's folder.
   if (c.expectedOrigin == SettingsOrigin::CommandLine) {
     EXPECT_EQ(asked, "");
+    EXPECT_EQ(askedFile, "");
+  }
+  // The file beside is asked about only in a writable system folder, and is the one that
+  // would be used there.
+  if (!askedFile.empty()) {
+    EXPECT_TRUE(c.exeFolderWritable);
+    EXPECT_EQ(askedFile, SettingsPathFor(c.exe));
   }
 }
 
@@ -63,8 +84,8 @@ const std::string kConfig = (std::filesystem::path("/home/u/.config") / "zorvan"
 INSTANTIATE_TEST_SUITE_P(
     Places, LocateSettingsTest,
     ::testing::Values(
-        LocationCase{"WritableFolderKeepsTheFileBesideTheExecutable", "/opt/z/Relay.Tool.bin", "",
-                     "/home/u/.config", true, "/opt/z/Relay.Tool.ini", SettingsOrigin::BesideExecutable},
+        LocationCase{"WritableFolderKeepsTheFileBesideTheExecutable", "/home/u/z/Relay.Tool.bin", "",
+                     "/home/u/.config", true, "/home/u/z/Relay.Tool.ini", SettingsOrigin::BesideExecutable},
         LocationCase{"WindowsPathBeside", "C:\\Games\\relay.exe", "", "", true, "C:\\Games\\relay.ini",
                      SettingsOrigin::BesideExecutable},
         LocationCase{"ReadOnlyFolderUsesTheConfigurationFolder", "/usr/bin/zorvan", "", "/home/u/.config",
@@ -79,7 +100,122 @@ INSTANTIATE_TEST_SUITE_P(
                      SettingsOrigin::BesideExecutable, ConfigLayout::Xdg, "/"}),
     [](const ::testing::TestParamInfo<LocationCase>& param) { return param.param.name; });
 
-// The installed Windows program: beside the executable where it may write, else %APPDATA%.
+// The installed program's folder is never where its settings land, whoever may write there:
+// beside the executable only in a folder that is no system one, or where the file already
+// stands (a portable copy unpacked into /opt or Program Files keeps it).
+constexpr const char* kAppDataFile = "C:\\Users\\u\\AppData\\Roaming\\Zorvan\\zorvan.ini";
+INSTANTIATE_TEST_SUITE_P(
+    SystemFolderRule, LocateSettingsTest,
+    ::testing::Values(
+        // Linux: root may write in /usr/bin, /usr/local/bin and /opt.
+        LocationCase{"RootInUsrBinUsesTheConfigurationFolder", "/usr/bin/zorvan", "", "/home/u/.config", true,
+                     kConfig.c_str(), SettingsOrigin::ConfigHome, ConfigLayout::Xdg, "/usr/bin"},
+        LocationCase{"RootInUsrLocalBin", "/usr/local/bin/zorvan", "", "/home/u/.config", true,
+                     kConfig.c_str(), SettingsOrigin::ConfigHome},
+        LocationCase{"RootInUsrGames", "/usr/games/zorvan", "", "/home/u/.config", true, kConfig.c_str(),
+                     SettingsOrigin::ConfigHome},
+        LocationCase{"RootInOpt", "/opt/zorvan/zorvan", "", "/home/u/.config", true, kConfig.c_str(),
+                     SettingsOrigin::ConfigHome},
+        LocationCase{"RootInBin", "/bin/zorvan", "", "/home/u/.config", true, kConfig.c_str(),
+                     SettingsOrigin::ConfigHome},
+        LocationCase{"ASnap", "/snap/zorvan/12/usr/bin/zorvan", "", "/home/u/.config", true, kConfig.c_str(),
+                     SettingsOrigin::ConfigHome},
+        LocationCase{"AFileAlreadyInUsrBinIsKept", "/usr/bin/zorvan", "", "/home/u/.config", true,
+                     "/usr/bin/zorvan.ini", SettingsOrigin::BesideExecutable, ConfigLayout::Xdg, nullptr, true},
+        LocationCase{"APortableCopyInOptWithItsFile", "/opt/zorvan/zorvan", "", "/home/u/.config", true,
+                     "/opt/zorvan/zorvan.ini", SettingsOrigin::BesideExecutable, ConfigLayout::Xdg, nullptr, true},
+        LocationCase{"AFileInAReadOnlySystemFolderIsNotUsed", "/usr/bin/zorvan", "", "/home/u/.config", false,
+                     kConfig.c_str(), SettingsOrigin::ConfigHome, ConfigLayout::Xdg, nullptr, true},
+        LocationCase{"APortableCopyInHome", "/home/u/zorvan/zorvan", "", "/home/u/.config", true,
+                     "/home/u/zorvan/zorvan.ini", SettingsOrigin::BesideExecutable},
+        LocationCase{"ABuildFolder", "/tmp/b/src/ui/zorvan", "", "/home/u/.config", true, "/tmp/b/src/ui/zorvan.ini",
+                     SettingsOrigin::BesideExecutable},
+        LocationCase{"AFolderWhoseNameOnlyBeginsLikeUsr", "/usr2/zorvan", "", "/home/u/.config", true,
+                     "/usr2/zorvan.ini", SettingsOrigin::BesideExecutable},
+        LocationCase{"AFolderWhoseNameOnlyBeginsLikeOpt", "/optical/zorvan", "", "/home/u/.config", true,
+                     "/optical/zorvan.ini", SettingsOrigin::BesideExecutable},
+        LocationCase{"UsrFurtherDownIsNoSystemFolder", "/home/u/usr/bin/zorvan", "", "/home/u/.config", true,
+                     "/home/u/usr/bin/zorvan.ini", SettingsOrigin::BesideExecutable},
+        // Windows: an administrator may write in Program Files and the Windows folder.
+        LocationCase{"AdministratorInProgramFilesUsesAppData", "C:\\Program Files\\Zorvan\\zorvan.exe", "",
+                     "C:\\Users\\u\\AppData\\Roaming", true, kAppDataFile, SettingsOrigin::ConfigHome,
+                     ConfigLayout::Windows, "C:\\Program Files\\Zorvan"},
+        LocationCase{"ProgramFilesSpelledOtherwise", "c:/PROGRAM FILES/zorvan/zorvan.exe", "",
+                     "C:\\Users\\u\\AppData\\Roaming", true, kAppDataFile, SettingsOrigin::ConfigHome,
+                     ConfigLayout::Windows},
+        LocationCase{"ProgramFilesX86", "C:\\Program Files (x86)\\Zorvan\\zorvan.exe", "",
+                     "C:\\Users\\u\\AppData\\Roaming", true, kAppDataFile, SettingsOrigin::ConfigHome,
+                     ConfigLayout::Windows},
+        LocationCase{"TheWindowsFolder", "C:\\Windows\\System32\\zorvan.exe", "",
+                     "C:\\Users\\u\\AppData\\Roaming", true, kAppDataFile, SettingsOrigin::ConfigHome,
+                     ConfigLayout::Windows},
+        LocationCase{"APortableCopyInProgramFilesWithItsFile", "C:\\Program Files\\Zorvan\\zorvan.exe", "",
+                     "C:\\Users\\u\\AppData\\Roaming", true, "C:\\Program Files\\Zorvan\\zorvan.ini",
+                     SettingsOrigin::BesideExecutable, ConfigLayout::Windows, nullptr, true},
+        LocationCase{"AFolderWhoseNameOnlyBeginsLikeProgramFiles", "C:\\Program Files Portable\\zorvan.exe", "",
+                     "C:\\Users\\u\\AppData\\Roaming", true, "C:\\Program Files Portable\\zorvan.ini",
+                     SettingsOrigin::BesideExecutable, ConfigLayout::Windows},
+        LocationCase{"ProgramFilesOnAnotherDrive", "D:\\Program Files\\Zorvan\\zorvan.exe", "",
+                     "C:\\Users\\u\\AppData\\Roaming", true, "D:\\Program Files\\Zorvan\\zorvan.ini",
+                     SettingsOrigin::BesideExecutable, ConfigLayout::Windows}),
+    [](const ::testing::TestParamInfo<LocationCase>& param) { return param.param.name; });
+
+TEST(InSystemFolder, ComparesWholeNames) {
+  struct Case {
+    const char* folder;
+    std::vector<std::string> roots;
+    ConfigLayout layout;
+    bool inside;
+  };
+  const Case cases[] = {
+      {"/usr", {"/usr"}, ConfigLayout::Xdg, true},
+      {"/usr/", {"/usr"}, ConfigLayout::Xdg, true},
+      {"/usr/lib/zorvan", {"/usr/"}, ConfigLayout::Xdg, true},
+      {"//usr//bin", {"/usr"}, ConfigLayout::Xdg, true},
+      {"/usrx", {"/usr"}, ConfigLayout::Xdg, false},
+      {"/", {"/usr"}, ConfigLayout::Xdg, false},
+      {"/USR/bin", {"/usr"}, ConfigLayout::Xdg, false}, // Linux names are case-sensitive
+      {"/usr\\bin", {"/usr\\"}, ConfigLayout::Xdg, false},
+      {"/home/u", {}, ConfigLayout::Xdg, false},
+      {"/home/u", {""}, ConfigLayout::Xdg, false}, // an empty root holds nothing
+      {"C:\\Program Files\\Zorvan", {"C:\\Program Files\\"}, ConfigLayout::Windows, true},
+      {"C:\\Program Files", {"c:/program files"}, ConfigLayout::Windows, true},
+      {"C:\\Program Files (x86)\\Zorvan", {"C:\\Program Files"}, ConfigLayout::Windows, false},
+      {"C:\\", {"C:\\Windows"}, ConfigLayout::Windows, false},
+      {"C:\\Windows\\System32", {"C:\\Program Files", "C:\\Windows"}, ConfigLayout::Windows, true},
+      {"\\\\server\\apps\\Zorvan", {"C:\\Program Files"}, ConfigLayout::Windows, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    EXPECT_EQ(InSystemFolder(c.folder, c.roots, c.layout), c.inside);
+  }
+}
+
+// This system's folders: the program installed by the package (or the installer) keeps its
+// settings in the user's folder whether or not this test may write where it is installed.
+TEST(SystemProbes, TheInstalledProgramsFolderIsLeftAlone) {
+#if defined(_WIN32)
+  const std::vector<std::string> folders = SystemFolders();
+  ASSERT_EQ(folders.size(), 3u) << "Program Files, Program Files (x86), Windows";
+  for (const std::string& folder : folders) EXPECT_TRUE(InSystemFolder(folder + "\\Zorvan", folders));
+  const std::string exe = folders[0] + "\\Zorvan Location Test\\zorvan.exe";
+  // Made where the system lets this user (wine does): the folder is then writable, and still not
+  // where the settings go.
+  std::error_code ec;
+  std::filesystem::create_directories(Utf8Path(exe).parent_path(), ec);
+  const SettingsLocation location = LocateSettings(exe, "", "C:\\Users\\u\\AppData\\Roaming", SystemProbes());
+  std::filesystem::remove_all(Utf8Path(exe).parent_path(), ec);
+  EXPECT_EQ(location.origin, SettingsOrigin::ConfigHome) << location.path;
+#else
+  EXPECT_EQ(SystemFolders(), LinuxSystemFolders());
+  // Writable for root, read-only for anybody else: the configuration folder either way.
+  const SettingsLocation location =
+      LocateSettings("/usr/bin/zorvan-location-test", "", "/home/u/.config", SystemProbes());
+  EXPECT_EQ(location.origin, SettingsOrigin::ConfigHome) << location.path;
+#endif
+}
+
+// The installed Windows program: in %APPDATA%, also where it may write in Program Files.
 constexpr const char* kProgramFiles = "C:\\Program Files\\Zorvan";
 constexpr const char* kInstalledExe = "C:\\Program Files\\Zorvan\\zorvan.exe";
 constexpr const char* kAppData = "C:\\Users\\J\xc3\xb6rg\\AppData\\Roaming";
@@ -87,9 +223,9 @@ constexpr const char* kAppData = "C:\\Users\\J\xc3\xb6rg\\AppData\\Roaming";
 INSTANTIATE_TEST_SUITE_P(
     WindowsPlaces, LocateSettingsTest,
     ::testing::Values(
-        LocationCase{"WritableProgramFolderKeepsTheFileBesideTheExecutable", kInstalledExe, "", kAppData,
-                     true, "C:\\Program Files\\Zorvan\\zorvan.ini", SettingsOrigin::BesideExecutable,
-                     ConfigLayout::Windows, kProgramFiles},
+        LocationCase{"WritableProgramFolderStillUsesAppData", kInstalledExe, "", kAppData, true,
+                     "C:\\Users\\J\xc3\xb6rg\\AppData\\Roaming\\Zorvan\\zorvan.ini",
+                     SettingsOrigin::ConfigHome, ConfigLayout::Windows, kProgramFiles},
         LocationCase{"ReadOnlyProgramFilesUsesAppData", kInstalledExe, "", kAppData, false,
                      "C:\\Users\\J\xc3\xb6rg\\AppData\\Roaming\\Zorvan\\zorvan.ini",
                      SettingsOrigin::ConfigHome, ConfigLayout::Windows, kProgramFiles},
@@ -128,12 +264,18 @@ TEST(LocateSettingsErrors, NoPlaceLeftIsAnErrorThatSaysWhatToDo) {
        {Case{"", "/home/u/.config", "cannot find its own executable"},
         Case{"zorvan", "/home/u/.config", "(the system reported \"zorvan\")"},
         Case{"/usr/bin/zorvan", "", "/usr/bin is read-only and neither XDG_CONFIG_HOME nor HOME is set"},
+        Case{"/usr/local/bin/zorvan", "",
+             "/usr/local/bin holds installed programs and neither XDG_CONFIG_HOME nor HOME is set"},
         Case{"zorvan.exe", kAppData, "(the system reported \"zorvan.exe\")", ConfigLayout::Windows},
         Case{kInstalledExe, "", "C:\\Program Files\\Zorvan is read-only and APPDATA is not set",
+             ConfigLayout::Windows},
+        Case{"C:\\Windows\\zorvan.exe", "", "C:\\Windows holds installed programs and APPDATA is not set",
              ConfigLayout::Windows}}) {
     SCOPED_TRACE(c.exe);
     try {
-      LocateSettings(c.exe, "", c.configHome, writable, c.layout);
+      LocateSettings(c.exe, "", c.configHome,
+                     PlaceProbes{writable, [](const std::string&) { return false; }, SystemFoldersOf(c.layout)},
+                     c.layout);
       ADD_FAILURE() << "no error";
     } catch (const Exception& e) {
       const std::string message = e.what();
@@ -269,8 +411,9 @@ TEST(FolderWritable, AnswersForRealFolders) {
 // The first save in the configuration folder makes its folder; nothing else is created.
 TEST(PrepareSettingsFolder, FirstSaveMakesTheConfigurationFolder) {
   test::TempFolder temp;
-  const SettingsLocation inConfig = LocateSettings("/usr/bin/zorvan", "", temp.Path("conf"),
-                                                   [](const std::string&) { return false; });
+  const SettingsLocation inConfig = LocateSettings(
+      "/usr/bin/zorvan", "", temp.Path("conf"),
+      PlaceProbes{[](const std::string&) { return false; }, [](const std::string&) { return false; }, {}});
   PrepareSettingsFolder(inConfig);
   test::FakeGeneralControls controls;
   controls.indicationStepText = "0.2";
@@ -295,7 +438,7 @@ TEST(PrepareSettingsFolder, FirstSaveLandsInTheUsersFolderWhateverItsName) {
   std::filesystem::create_directory(Utf8Path(appData));
   // A missing folder stands for a read-only one: the real probe refuses both.
   const std::string exe = temp.Path("Program Files/Zorvan/zorvan.exe");
-  const SettingsLocation location = LocateSettings(exe, "", appData, FolderWritable);
+  const SettingsLocation location = LocateSettings(exe, "", appData, SystemProbes());
   const std::string folderName = kNativeConfigLayout == ConfigLayout::Windows ? "Zorvan" : "zorvan";
   EXPECT_EQ(location.origin, SettingsOrigin::ConfigHome);
   EXPECT_EQ(location.path, PathUtf8(Utf8Path(appData) / folderName / "zorvan.ini"));

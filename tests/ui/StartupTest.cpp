@@ -219,8 +219,11 @@ TEST_F(StartupTest, SettingsErrorShowsWhatWasReadAndLeavesTheRelayOff) {
     EXPECT_EQ(SourceAxis(3)->currentIndex(), 2) << "the rest is shown";
     EXPECT_EQ(ui().sePollInterval->Value(), 9);
     EXPECT_FALSE(window->FActive()) << "a file not read whole does not switch the relay on";
-    EXPECT_EQ(ui().cbJoyListSource->currentIndex(), -1);
-    EXPECT_FALSE(window->Timer1.isActive());
+    // Start-up goes on as after a good load: the shown joystick and the ticks.
+    EXPECT_EQ(ui().cbJoyListSource->currentIndex(), 0);
+    EXPECT_TRUE(window->Timer1.isActive());
+    EXPECT_TRUE(window->windowTitle().endsWith(" *")) << window->windowTitle().toStdString();
+    EXPECT_TRUE(window->HasUnsavedChanges());
   }
 }
 
