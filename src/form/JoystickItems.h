@@ -4,6 +4,7 @@
 // joystick too, marked as such.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zorvan {
 
@@ -15,11 +16,13 @@ struct ListedJoystick {
 };
 
 struct JoystickItem {
-  std::string text;      // "ID 0 - On: Pad", "ID 5 - Off (Old Pedals)", "ID 6 - Off"
-  std::string shortText; // "0: Pad", "5: Off (Old Pedals)", "6: Off"
+  std::string text;      // "ID 0 - On: Zorvan Demo Stick", "ID 5 - Off (Old Pedals)", "ID 6 - Off"
+  std::string shortText; // "0: Stick", "5: Off (Old Pedals)", "6: Off"
   bool operator==(const JoystickItem&) const = default;
 };
 
-JoystickItem MakeJoystickItem(int32_t id, const ListedJoystick& joystick);
+// Item i for id i. A short item leaves out the leading words that its name shares with another
+// listed name (the maker, most often), unless too little would be left to read.
+std::vector<JoystickItem> MakeJoystickItems(const std::vector<ListedJoystick>& joysticks);
 
 } // namespace zorvan

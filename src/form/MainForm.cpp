@@ -131,13 +131,7 @@ void MainForm::Start() {
   RunTicks();
 }
 
-void MainForm::ShowJoystickLists() {
-  std::vector<JoystickItem> items;
-  items.reserve(listed_.size());
-  for (size_t id = 0; id < listed_.size(); ++id)
-    items.push_back(MakeJoystickItem(static_cast<int32_t>(id), listed_[id]));
-  view_.ShowJoystickItems(items);
-}
+void MainForm::ShowJoystickLists() { view_.ShowJoystickItems(MakeJoystickItems(listed_)); }
 
 void MainForm::RunTicks() {
   const int32_t interval = PollInterval();

@@ -93,8 +93,6 @@ TfmMain::TfmMain(Platform& platform, ErrorPresenter* presenter, QWidget* parent)
   title_ = windowTitle();
   Timer1.setInterval(100);
   buttons_ = new TfmButtons(form_, this);
-  // A window of its own takes no font from its parent: one face for both windows.
-  buttons_->setFont(font());
   BuildProfileBar();
   BindHandlers();
   BindEdits();
