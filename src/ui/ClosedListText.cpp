@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QStyleFactory>
 #include <QStyleOptionComboBox>
 
 namespace zorvan {
@@ -20,6 +21,7 @@ constexpr const char* kBaseHint = "zorvanBaseHint";
 // The label of a closed list is drawn with the short text; everything else as the style does.
 class ShortLabelStyle : public QProxyStyle {
 public:
+  using QProxyStyle::QProxyStyle;
   void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                    const QWidget* widget) const override {
     const auto* list = qobject_cast<const QComboBox*>(widget);
@@ -38,7 +40,8 @@ public:
 QStyle* SharedStyle() {
   static QPointer<ShortLabelStyle> style;
   if (style.isNull()) {
-    style = new ShortLabelStyle;
+    // Over the style the rest of the window has (a -style option included), not the default.
+    style = new ShortLabelStyle(QStyleFactory::create(QApplication::style()->name()));
     style->setParent(QCoreApplication::instance());
   }
   return style.data();
