@@ -124,9 +124,11 @@ void MainForm::Start() {
   LoadSettings();
 
   if (count == 0) return;
+  shownJoystick_ = 0;
+  engine_.Apply(engine_command::Status{0, statusShown_});
   view_.ShowShownJoystick(0);
-  ShowJoystick(0);
-  engine_.Ask([this] { joystick_.SetController(0); });
+  joystick_.SetController(0);
+  ShowSourceCaps();
   if (store_->MapCount() > 0) SelectTarget(store_->GetMap(0).TargetJoy);
   RunTicks();
 }
