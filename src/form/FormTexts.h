@@ -1,5 +1,6 @@
 #pragma once
 // The texts the model hands to a face, so that every face says the same.
+#include <cstdint>
 #include <string>
 
 namespace zorvan::texts {
@@ -18,6 +19,22 @@ inline constexpr const char* kUnsavedQuestion =
     "The mappings or settings have changed since they were last saved. Save them before closing?";
 inline constexpr const char* kNotConnected = "Not connected: ";
 inline constexpr const char* kSettingsFileHint = "Settings file: ";
+
+// The program's own virtual joystick in the joystick lists, and why it is no source.
+inline constexpr const char* kOwnJoystickMark = " (Zorvan's own)";
+inline constexpr const char* kOwnJoystickRefused =
+    "This is Zorvan's own virtual joystick: it shows what Zorvan sends, so it cannot be a source. "
+    "Choose a physical joystick.";
+inline std::string OwnJoystickInFile(int32_t id) {
+  return "The settings name ID " + std::to_string(id) +
+         ", Zorvan's own virtual joystick, as a source. Nothing is relayed from it: choose a "
+         "physical joystick in its place.";
+}
+
+// A list's hint with the whole of its chosen item, for a box too narrow to show it.
+inline std::string HintWithItem(const std::string& hint, const std::string& item) {
+  return item.empty() ? hint : hint + "\n" + item;
+}
 
 // The notification-area icon's menu and hint.
 inline constexpr const char* kTrayRelay = "Relay on";

@@ -2,6 +2,7 @@
 // What the form model asks of a face (the Qt window, the Win32 dialog, a test's fake). Every
 // call only shows: the face decides nothing and calls the model back only for the user's own
 // commands, never while it shows what it was told.
+#include "JoystickItems.h"
 #include "MappingRows.h"
 
 #include <array>
@@ -37,8 +38,8 @@ public:
   virtual ~FormView() = default;
 
   // The items of every joystick list: the status area's, the target's, the rows' and the
-  // button page's.
-  virtual void ShowJoystickItems(const std::vector<std::string>& items) = 0;
+  // button page's. Shown again whenever one changes; the lists keep their selections.
+  virtual void ShowJoystickItems(const std::vector<JoystickItem>& items) = 0;
   // -1: no selection.
   virtual void ShowShownJoystick(int32_t index) = 0;
   virtual void ShowTarget(int32_t index) = 0;
@@ -63,6 +64,7 @@ public:
   // The status area. Live positions and the rows' On notices are not pushed: the face takes
   // them from the model's HeldDisplay at its own display rate.
   virtual void ShowStatusFigures(const StatusFigures& figures) = 0;
+  // No joystick is shown: the labels and bars show nothing, of no joystick.
   virtual void ClearStatusFigures() = 0;
   // The remembered name of the shown joystick while it is absent ("" for none), and whether
   // Forget can act.

@@ -5,10 +5,12 @@
 #include "FileSystem.h"
 #include "FormTexts.h"
 #include "JoystickTable.h"
+#include "OwnJoystick.h"
 #include "ThreadPrecedence.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <system_error>
 #include <utility>
@@ -89,13 +91,14 @@ void MainForm::Start() {
   deviceOpen_ = engine_.OpenDevice();
   ShowDeviceStatus();
 
-  std::vector<std::string> items;
+  listed_.clear();
+  ownIds_ = 0;
   int32_t target = -1;
   // A joystick that fails to answer ends the start-up there; the lists keep the ids before it.
   const auto showLists = [&] {
     engine_.Apply(engine_command::ButtonMemory{startButtons_});
-    joystickCount_ = static_cast<int32_t>(items.size());
-    view_.ShowJoystickItems(items);
+    joystickCount_ = static_cast<int32_t>(listed_.size());
+    ShowJoystickLists();
     SelectTarget(target);
   };
   TJoystick& joystick = joystick_;
@@ -104,22 +107,23 @@ void MainForm::Start() {
    try {
     for (uint32_t n = 0; n < count; ++n) {
       const int32_t id = static_cast<int32_t>(n);
-      const bool present = joystick.IsPresent(id);
-      std::string status = "Off";
+      ListedJoystick listed;
+      listed.present = joystick.IsPresent(id);
       // A joystick remembered from an earlier run keeps its name while it is away.
-      if (const JoyIdentity kept = joystick.Service().Identity(id); !present && !kept.Empty())
-        status += " (" + kept.name + ")";
-      if (present) {
+      if (const JoyIdentity kept = joystick.Service().Identity(id); !listed.present && !kept.Empty())
+        listed.name = kept.name;
+      if (listed.present) {
         joystick.SetController(id);
-        status = "On: " + joystick.Capabilities().ProductName();
-      }
-      items.push_back("ID " + std::to_string(id) + " - " + status);
-      if (present) {
+        listed.name = joystick.Capabilities().ProductName();
+        const uint16_t manufacturer = joystick.Capabilities().Manufacturer();
         // The first virtual joystick found is the target.
-        if (target < 0 && joystick.Capabilities().Manufacturer() == kVirtualJoystickManufacturer)
-          target = id;
-        startButtons_[n] = joystick.PressedButtons();
+        if (target < 0 && manufacturer == kVirtualJoystickManufacturer) target = id;
+        listed.own = IsOwnVirtualJoystick(manufacturer, joystick.Capabilities().Product());
+        if (listed.own && n < 32) ownIds_ |= 1u << n;
       }
+      const bool present = listed.present;
+      listed_.push_back(std::move(listed));
+      if (present) startButtons_[n] = joystick.PressedButtons();
     }
    } catch (...) {
     failed = std::current_exception();
@@ -147,6 +151,8 @@ void MainForm::Start() {
   }
   if (loadFailure) std::rethrow_exception(loadFailure);
 }
+
+void MainForm::ShowJoystickLists() { view_.ShowJoystickItems(MakeJoystickItems(listed_)); }
 
 void MainForm::RunTicks() {
   const int32_t interval = PollInterval();
@@ -223,9 +229,10 @@ void MainForm::LoadSettings() {
   StoreIntoRows(*loaded);
   StoreIntoButtonRows(*loaded);
   store_ = loaded;
-  SendProfiles(engine_command::Profiles::Use::Loaded, store_);
+  const uint32_t ownNamed = SendProfiles(engine_command::Profiles::Use::Loaded, store_);
   ShowProfiles();
   ShowSdlIgnoreLine();
+  if (ownNamed != 0) report_.Inform(texts::OwnJoystickInFile(std::countr_zero(ownNamed)));
   if (failure.empty()) return;
   // The window holds the file without its failed entry; the next save keeps the old one.
   loadFailed_ = true;
@@ -358,8 +365,11 @@ void MainForm::ShowJoystick(int32_t index) {
     return there;
   });
   ShowRememberedName(index, present);
-  if (!present) return;
-  ShowSourceCaps();
+  // Another joystick's figures never stay: this one's, or none while it is away.
+  if (present)
+    ShowSourceCaps();
+  else
+    ClearStatus();
 }
 
 void MainForm::ShowSourceCaps() {
@@ -383,12 +393,16 @@ void MainForm::ShowSourceCaps() {
     return figures;
   });
   if (!read) return;
+  // Counted as shown before the face is told: a face that refuses a range is not asked again
+  // on every tick.
+  figuresShown_ = true;
   view_.ShowStatusFigures(*read);
   // The new ranges may have moved the bars; the next frame sets every position again.
   held_.ForgetShown();
 }
 
 void MainForm::ClearStatus() {
+  figuresShown_ = false;
   view_.ClearStatusFigures();
   // The next reading is handed over whole, and none from before it.
   held_.ForgetAxes();
@@ -396,8 +410,6 @@ void MainForm::ClearStatus() {
 
 void MainForm::ShowRememberedName(int32_t id, bool present) {
   if (id == rememberedShownFor_ && present == rememberedPresent_) return;
-  // No joystick shown: no figures of another one stay behind.
-  if (!present && rememberedPresent_) ClearStatus();
   rememberedShownFor_ = id;
   rememberedPresent_ = present;
   const JoyIdentity kept =
@@ -407,14 +419,22 @@ void MainForm::ShowRememberedName(int32_t id, bool present) {
 
 void MainForm::ForgetShownJoystick() {
   // Forgetting changes what the next save writes, like an edit of the rows.
-  const auto [forgot, present] = engine_.Ask([this] {
-    const bool gone = joystick_.Service().Forget(shownJoystick_);
-    return std::pair{gone, joystick_.IsPresent(shownJoystick_)};
+  const int32_t id = shownJoystick_;
+  const auto [forgot, present] = engine_.Ask([this, id] {
+    const bool gone = joystick_.Service().Forget(id);
+    return std::pair{gone, joystick_.IsPresent(id)};
   });
-  if (forgot) forgetUnsaved_ = true;
+  if (forgot) {
+    forgetUnsaved_ = true;
+    // Every list names the id as one that nothing is kept for.
+    if (id >= 0 && static_cast<size_t>(id) < listed_.size()) {
+      listed_[static_cast<size_t>(id)] = ListedJoystick{};
+      ShowJoystickLists();
+    }
+  }
   UpdateUnsavedMark();
   rememberedShownFor_ = -2;
-  ShowRememberedName(shownJoystick_, present);
+  ShowRememberedName(id, present);
 }
 
 // ---- The tick
@@ -487,7 +507,12 @@ void MainForm::ShowStatus(const EngineOutcome& outcome) {
   // A reading of a joystick no longer shown is not shown.
   if (outcome.shown != shownJoystick_) return;
   ShowRememberedName(outcome.shown, outcome.shownPresent);
-  if (!outcome.shownPresent) return;
+  // A joystick that went shows no figures; one that came back shows its own.
+  if (!outcome.shownPresent) {
+    if (figuresShown_) ClearStatus();
+    return;
+  }
+  if (!figuresShown_) ShowSourceCaps();
   HeldDisplay::Axes readings{};
   for (size_t a = 0; a < readings.size(); ++a)
     readings[a] = {outcome.axes[a].label, outcome.axes[a].gauge};
@@ -520,9 +545,9 @@ void MainForm::StopAxisLearning() {
 void MainForm::LearnRow(int row) {
   if (!IsRow(row)) return;
   const int32_t joy = rows_.rows[static_cast<size_t>(row)].sourceJoy;
-  if (joy < 0) {
+  if (joy < 0 || IsOwnJoystick(joy)) {
     // Learning could only wait: there is no joystick to learn from.
-    report_.Inform(texts::kScanNeedsJoystick);
+    report_.Inform(joy < 0 ? texts::kScanNeedsJoystick : texts::kOwnJoystickRefused);
     return;
   }
   if (axisLearning.armed && axisLearning.row != row) StopAxisLearning();
@@ -560,8 +585,8 @@ void MainForm::LearnButtonRow(int row) {
   EndButtonLearning();
   if (!IsButtonRow(row)) return;
   const int32_t joy = buttonRows_.rows[static_cast<size_t>(row)].sourceJoy;
-  if (joy < 0) {
-    report_.Inform(texts::kScanNeedsJoystick);
+  if (joy < 0 || IsOwnJoystick(joy)) {
+    report_.Inform(joy < 0 ? texts::kScanNeedsJoystick : texts::kOwnJoystickRefused);
     return;
   }
   buttonLearnRow_ = row;
@@ -605,6 +630,12 @@ void MainForm::EditRowOn(int row, bool on) {
 
 void MainForm::EditRowSourceJoy(int row, int32_t index) {
   if (!IsRow(row)) return;
+  if (index != rows_.rows[static_cast<size_t>(row)].sourceJoy && IsOwnJoystick(index)) {
+    // The list goes back to what the row had.
+    view_.ShowRow(row, rows_.rows[static_cast<size_t>(row)]);
+    report_.Inform(texts::kOwnJoystickRefused);
+    return;
+  }
   rows_.rows[static_cast<size_t>(row)].sourceJoy = index;
   RowsEdited();
 }
@@ -649,6 +680,11 @@ void MainForm::ButtonRowsEdited() {
 
 void MainForm::EditButtonRow(int row, ButtonRow values) {
   if (!IsButtonRow(row)) return;
+  if (values.sourceJoy != buttonRows_.rows[static_cast<size_t>(row)].sourceJoy && IsOwnJoystick(values.sourceJoy)) {
+    view_.ShowButtonRows(buttonRows_);
+    report_.Inform(texts::kOwnJoystickRefused);
+    return;
+  }
   buttonRows_.rows[static_cast<size_t>(row)] = values;
   ButtonRowsEdited();
 }

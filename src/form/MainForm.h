@@ -7,6 +7,7 @@
 #include "ErrorReport.h"
 #include "FormView.h"
 #include "HeldDisplay.h"
+#include "JoystickItems.h"
 #include "MappingRows.h"
 #include "NumberField.h"
 #include "Platform.h"
@@ -191,6 +192,9 @@ private:
   // After the sources changed.
   void ShowSdlIgnoreLine();
   void ClearStatus();
+  // After the items changed.
+  void ShowJoystickLists();
+  bool IsOwnJoystick(int32_t id) const noexcept { return id >= 0 && id < 32 && (ownIds_ >> id & 1u) != 0; }
   void ShowRememberedName(int32_t id, bool present);
   void ShowRows();
   // Shows the target without an edit (the store keeps what it has).
@@ -214,7 +218,8 @@ private:
   // The profiles as the relay runs them: each one's store compiled from its rows (the one in
   // use from the window's rows, or `loaded` as a load left it), with the one virtual joystick.
   std::vector<EngineProfile> EngineProfiles(const std::shared_ptr<const TzrvMapping>& loaded = {});
-  void SendProfiles(engine_command::Profiles::Use use, const std::shared_ptr<const TzrvMapping>& loaded = {});
+  // The own virtual joystick's ids that the profiles name as sources (bit i for id i).
+  uint32_t SendProfiles(engine_command::Profiles::Use use, const std::shared_ptr<const TzrvMapping>& loaded = {});
   // The window's half of a switch: the rows of the profile left are kept, the profile's rows
   // and button page come, learning ends. ShowEnteredProfile then shows them.
   void EnterProfile(int32_t to);
@@ -261,6 +266,9 @@ private:
   bool statusShown_ = true;
   std::atomic<bool> wakeCalled_{false};
   int32_t joystickCount_ = 0; // the items of every joystick list
+  std::vector<ListedJoystick> listed_; // what each id's item says
+  uint32_t ownIds_ = 0;               // the program's own virtual joystick, bit i for id i
+  bool figuresShown_ = false;         // the status area shows a joystick's figures
   MappingRows rows_;
   ButtonRows buttonRows_;
   int32_t buttonLearnRow_ = -1;

@@ -2,6 +2,7 @@
 #include "MainForm.h"
 
 #include "Exception.h"
+#include "OwnJoystick.h"
 #include "ProcessList.h"
 
 namespace zorvan {
@@ -59,10 +60,25 @@ std::vector<EngineProfile> MainForm::EngineProfiles(const std::shared_ptr<const 
   return made;
 }
 
-void MainForm::SendProfiles(engine_command::Profiles::Use use, const std::shared_ptr<const TzrvMapping>& loaded) {
+uint32_t MainForm::SendProfiles(engine_command::Profiles::Use use, const std::shared_ptr<const TzrvMapping>& loaded) {
   std::vector<EngineProfile> profiles = EngineProfiles(loaded);
   store_ = profiles[static_cast<size_t>(profiles_.active)].store;
+  // Whatever the rows name, nothing is relayed from the program's own virtual joystick: its
+  // input is the relay's output.
+  uint32_t named = 0;
+  for (EngineProfile& p : profiles) {
+    if (const uint32_t ids = SourceIds(*p.store) & ownIds_; ids != 0) {
+      named |= ids;
+      p.store = WithoutSources(*p.store, ownIds_);
+    }
+    if (IsOwnJoystick(p.stepJoy)) {
+      named |= 1u << p.stepJoy;
+      p.stepJoy = -1;
+      p.stepButton = -1;
+    }
+  }
   engine_.Apply(engine_command::Profiles{std::move(profiles), profiles_.active, use});
+  return named;
 }
 
 void MainForm::EnterProfile(int32_t to) {

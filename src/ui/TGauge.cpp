@@ -54,12 +54,25 @@ void TGauge::SetRange(int32_t min, int32_t max) {
 
 void TGauge::SetProgress(int32_t value) {
   value = std::clamp(value, min_, max_);
+  if (blank_) {
+    blank_ = false;
+    progress_ = value;
+    update();
+    return;
+  }
   if (value == progress_) return;
   const int percentBefore = PercentDone();
   const int filledBefore = FilledWidth(width() - 2);
   progress_ = value;
   // Every tick sets six gauges; repaint only when the picture changes.
   if (PercentDone() != percentBefore || FilledWidth(width() - 2) != filledBefore) update();
+}
+
+void TGauge::Clear() {
+  if (blank_) return;
+  blank_ = true;
+  progress_ = min_;
+  update();
 }
 
 int TGauge::PercentDone() const noexcept { return GaugePercent(progress_, min_, max_); }
@@ -77,6 +90,7 @@ void TGauge::paintEvent(QPaintEvent*) {
   p.fillRect(outer, Qt::black);
   const QRect inner = outer.adjusted(1, 1, -1, -1);
   p.fillRect(inner, Qt::white);
+  if (blank_) return;
 
   const QRect bar(inner.left(), inner.top(), FilledWidth(inner.width()), inner.height());
   p.fillRect(bar, Qt::black);

@@ -30,6 +30,9 @@ public:
   void SetRange(int32_t min, int32_t max);
   // Held at the nearer end of the range.
   void SetProgress(int32_t value);
+  // Shows nothing, neither bar nor percentage, until the next progress: no joystick is shown.
+  void Clear();
+  bool Blank() const noexcept { return blank_; }
 
   // (Progress - MinValue) * 100 / (MaxValue - MinValue), truncated; 0 for an empty range.
   int PercentDone() const noexcept;
@@ -44,6 +47,7 @@ private:
   int32_t min_ = 0;
   int32_t max_ = 100;
   int32_t progress_ = 0;
+  bool blank_ = false;
   // The percentage as last laid out: a repaint for a longer bar with the same percentage
   // draws the text without shaping it again.
   int shownPercent_ = -1;

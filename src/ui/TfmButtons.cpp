@@ -28,6 +28,9 @@ void Select(QComboBox* list, int32_t index) {
 
 TfmButtons::TfmButtons(MainForm& form, QWidget* parent) : QWidget(parent, Qt::Window), form_(form) {
   setObjectName(QStringLiteral("fmButtons"));
+  // A window of its own takes no font from its parent: one face for both windows, set before
+  // the captions with a style of their own are made.
+  if (parent != nullptr) setFont(parent->font());
   setWindowTitle(Text(texts::kTitle));
   auto* page = new QVBoxLayout(this);
 

@@ -3,6 +3,7 @@
 #include "ui_TfmMain.h"
 
 #include "CaptionFit.h"
+#include "ClosedListText.h"
 #include "FormTexts.h"
 #include "ListPopup.h"
 #include "MessageBoxPresenter.h"
@@ -72,6 +73,8 @@ TfmMain::TfmMain(Platform& platform, ErrorPresenter* presenter, QWidget* parent)
   for (RowControls& row : rows_) {
     row.on->setAutoFillBackground(true);
     FillAxisList(row.sourceAxis);
+    // 81 pixels hold the id and a little of the name; the popup and the hint hold the rest.
+    ShowShortItemsWhileClosed(row.sourceJoy);
   }
   // The model's ranges hold for the spin fields too.
   for (const auto& [spin, field] :
@@ -277,10 +280,13 @@ std::vector<QComboBox*> TfmMain::JoystickLists() const {
   return lists;
 }
 
-void TfmMain::ShowJoystickItems(const std::vector<std::string>& items) {
+void TfmMain::ShowJoystickItems(const std::vector<JoystickItem>& items) {
   const ShowingGuard showing(showing_);
-  QStringList texts;
-  for (const std::string& item : items) texts << FromUtf8(item);
+  QStringList texts, shortTexts;
+  for (const JoystickItem& item : items) {
+    texts << FromUtf8(item.text);
+    shortTexts << FromUtf8(item.shortText);
+  }
   for (QComboBox* list : JoystickLists()) {
     // The lists keep the selection they had.
     const int keep = list->currentIndex();
@@ -289,6 +295,7 @@ void TfmMain::ShowJoystickItems(const std::vector<std::string>& items) {
     SelectItem(list, keep);
     FitPopupToItems(list);
   }
+  for (const RowControls& row : rows_) SetShortItems(row.sourceJoy, shortTexts);
   buttons_->SetJoystickItems(texts);
 }
 
@@ -353,6 +360,8 @@ void TfmMain::ClearStatusFigures() {
                         ui_->lbXPos, ui_->lbYPos, ui_->lbZPos, ui_->lbRPos, ui_->lbUPos,
                         ui_->lbVPos})
     label->clear();
+  for (TGauge* gauge : {ui_->GaugeX, ui_->GaugeY, ui_->GaugeZ, ui_->GaugeR, ui_->GaugeU, ui_->GaugeV})
+    gauge->Clear();
 }
 
 void TfmMain::ShowRemembered(const std::string& text, bool canForget) {

@@ -157,7 +157,7 @@ protected:
 
 private:
   // FormView.
-  void ShowJoystickItems(const std::vector<std::string>& items) override;
+  void ShowJoystickItems(const std::vector<JoystickItem>& items) override;
   void ShowShownJoystick(int32_t index) override;
   void ShowTarget(int32_t index) override;
   void ShowRow(int row, const MappingRow& values) override;

@@ -11,6 +11,7 @@ namespace {
 
 struct GaugeState {
   int32_t min = 0, max = 100, progress = 0;
+  bool blank = false;
   HFONT font = nullptr;
 };
 
@@ -24,6 +25,10 @@ void Paint(HWND gauge, const GaugeState& s) {
   FillRect(dc, &outer, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   RECT inner = {outer.left + 1, outer.top + 1, outer.right - 1, outer.bottom - 1};
   FillRect(dc, &inner, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  if (s.blank) {
+    EndPaint(gauge, &ps);
+    return;
+  }
   RECT bar = inner;
   bar.right = inner.left + GaugeFilled(s.progress, s.min, s.max, inner.right - inner.left);
   FillRect(dc, &bar, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
@@ -102,6 +107,12 @@ void SetGaugeProgress(HWND gauge, int32_t value) {
   GaugeState* s = StateOf(gauge);
   if (s == nullptr) return;
   value = std::clamp(value, s->min, s->max);
+  if (s->blank) {
+    s->blank = false;
+    s->progress = value;
+    InvalidateRect(gauge, nullptr, FALSE);
+    return;
+  }
   if (value == s->progress) return;
   const int before = GaugePercent(s->progress, s->min, s->max);
   RECT r;
@@ -112,6 +123,19 @@ void SetGaugeProgress(HWND gauge, int32_t value) {
   if (GaugePercent(value, s->min, s->max) != before ||
       GaugeFilled(value, s->min, s->max, r.right - r.left - 2) != filledBefore)
     InvalidateRect(gauge, nullptr, FALSE);
+}
+
+void ClearGauge(HWND gauge) {
+  GaugeState* s = StateOf(gauge);
+  if (s == nullptr || s->blank) return;
+  s->blank = true;
+  s->progress = s->min;
+  InvalidateRect(gauge, nullptr, FALSE);
+}
+
+bool GaugeBlank(HWND gauge) {
+  const GaugeState* s = StateOf(gauge);
+  return s != nullptr && s->blank;
 }
 
 } // namespace zorvan::win32

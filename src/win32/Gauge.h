@@ -14,5 +14,8 @@ const wchar_t* GaugeClass(HINSTANCE instance);
 // A refused range (min above max) leaves the gauge as it was and returns false.
 bool SetGaugeRange(HWND gauge, int32_t min, int32_t max);
 void SetGaugeProgress(HWND gauge, int32_t value);
+// Neither bar nor percentage until the next progress: no joystick is shown.
+void ClearGauge(HWND gauge);
+bool GaugeBlank(HWND gauge);
 
 } // namespace zorvan::win32

@@ -2,6 +2,7 @@
 
 #include "ButtonsWindow.h"
 #include "CaptionFitRule.h"
+#include "Elision.h"
 #include "Exception.h"
 #include "FormTexts.h"
 #include "Gauge.h"
@@ -117,6 +118,8 @@ void MainWindow::MakeFont() {
     SendMessageW(m.window, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
     if (m.updown != nullptr) SendMessageW(m.updown, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
   }
+  MatchListHeights();
+  FitJoystickPopups();
   FitCaptions();
   for (const auto& [height, font] : before) DeleteObject(font);
 }
@@ -185,10 +188,14 @@ void MainWindow::MakeControls() {
       m.window = Make(L"STATIC", shown | align | SS_NOPREFIX | SS_NOTIFY, 0, text, id);
       break;
     }
-    case Kind::ComboBox:
-      m.window = Make(L"COMBOBOX", shown | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, text, id);
+    case Kind::ComboBox: {
+      // A row's Source Joy list is too narrow for its items: it draws a short one while closed.
+      const bool sourceJoy = c.tag >= kRowTagBase + 10 && c.tag < kRowTagBase + 10 + kMappingRowCount;
+      const DWORD drawn = sourceJoy ? CBS_OWNERDRAWFIXED | CBS_HASSTRINGS : 0;
+      m.window = Make(L"COMBOBOX", shown | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST | drawn, 0, text, id);
       m.dropHeight = c.height * (1 + std::max(c.maxVisibleItems, 1));
       break;
+    }
     case Kind::CheckBox: m.window = Make(L"BUTTON", shown | WS_TABSTOP | BS_AUTOCHECKBOX, 0, text, id); break;
     case Kind::PushButton: m.window = Make(L"BUTTON", shown | WS_TABSTOP | BS_PUSHBUTTON, 0, text, id); break;
     case Kind::LineEdit:
@@ -206,8 +213,13 @@ void MainWindow::MakeControls() {
     }
     if (!c.enabled) EnableWindow(m.window, FALSE);
     byName_[c.name] = i;
-    if (c.kind != Kind::Group && c.kind != Kind::Label) AddHint(m.window, c.tip);
-    else if (c.tip != nullptr) AddHint(m.window, c.tip);
+    const bool itemHint = c.kind == Kind::ComboBox && c.tag >= kRowTagBase + 10 && c.tag < kRowTagBase + 10 + kMappingRowCount;
+    if (itemHint)
+      AddTip(tips_, window_, m.window, LPSTR_TEXTCALLBACKW); // the hint names the chosen item
+    else if (c.kind != Kind::Group && c.kind != Kind::Label)
+      AddHint(m.window, c.tip);
+    else if (c.tip != nullptr)
+      AddHint(m.window, c.tip);
     if (c.tag >= kClearTagBase && c.tag < kClearTagBase + kMappingRowCount) clears_[static_cast<size_t>(c.tag - kClearTagBase)] = m.window;
     const int kind = (c.tag - kRowTagBase) / 10, row = (c.tag - kRowTagBase) % 10;
     if (c.tag >= kRowTagBase && kind <= 5 && row < kMappingRowCount)
@@ -254,6 +266,108 @@ void MainWindow::MakeControls() {
       SendMessageW(axes, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(axis).c_str()));
     SendMessageW(axes, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
   }
+  MatchListHeights();
+}
+
+bool MainWindow::IsSourceJoyList(HWND control) const {
+  for (const std::array<HWND, 6>& row : rows_)
+    if (row[1] == control && control != nullptr) return true;
+  return false;
+}
+
+void MainWindow::MatchListHeights() {
+  const auto heightOf = [](HWND list) {
+    RECT r;
+    GetWindowRect(list, &r);
+    return static_cast<int>(r.bottom - r.top);
+  };
+  for (const std::array<HWND, 6>& row : rows_) {
+    HWND drawn = row[1], plain = row[2];
+    if (drawn == nullptr || plain == nullptr) continue;
+    SendMessageW(drawn, CB_SETITEMHEIGHT, 0, SendMessageW(plain, CB_GETITEMHEIGHT, 0, 0));
+    // The closed box: the systems count an owner's field with borders of their own, so the
+    // field is set from the box the plain list has.
+    const auto field = static_cast<int>(SendMessageW(plain, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
+    SendMessageW(drawn, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
+    const int over = heightOf(drawn) - heightOf(plain);
+    if (over != 0 && field - over > 0) SendMessageW(drawn, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field - over);
+  }
+}
+
+void MainWindow::FitJoystickPopups() {
+  std::vector<HWND> lists = {Control("cbJoyListSource"), Control("cbJoyListTarget")};
+  for (const std::array<HWND, 6>& row : rows_) lists.push_back(row[1]);
+  HDC dc = GetDC(window_);
+  HGDIOBJ before = SelectObject(dc, font_);
+  for (HWND list : lists) {
+    if (list == nullptr) continue;
+    int widest = 0;
+    const auto count = static_cast<int>(SendMessageW(list, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+      std::wstring text(static_cast<size_t>(SendMessageW(list, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0)) + 1, L'\0');
+      const auto n = static_cast<int>(SendMessageW(list, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data())));
+      SIZE extent{};
+      if (n > 0) GetTextExtentPoint32W(dc, text.c_str(), n, &extent);
+      widest = std::max(widest, static_cast<int>(extent.cx));
+    }
+    RECT r;
+    GetWindowRect(list, &r);
+    const int needed = widest + Scale(8) + GetSystemMetrics(SM_CXVSCROLL);
+    SendMessageW(list, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(std::max<LONG>(r.right - r.left, needed)), 0);
+  }
+  SelectObject(dc, before);
+  ReleaseDC(window_, dc);
+}
+
+std::string MainWindow::ClosedTextIn(HDC dc, int32_t item, int room) const {
+  if (item < 0 || static_cast<size_t>(item) >= shortItems_.size()) return {};
+  return ElideMiddle(shortItems_[static_cast<size_t>(item)], room, [dc](const std::string& utf8) {
+    const std::wstring wide = Wide(utf8);
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &extent);
+    return static_cast<int>(extent.cx);
+  });
+}
+
+std::string MainWindow::ClosedText(int row) const {
+  HWND list = RowControl(1, row);
+  if (list == nullptr) return {};
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetComboBoxInfo(list, &info)) return {};
+  HDC dc = GetDC(list);
+  HGDIOBJ before = SelectObject(dc, font_);
+  // The room DrawListItem leaves inside the closed box's item.
+  const std::string text = ClosedTextIn(dc, SelectedItem(list), info.rcItem.right - info.rcItem.left - 2 * Scale(2));
+  SelectObject(dc, before);
+  ReleaseDC(list, dc);
+  return text;
+}
+
+void MainWindow::DrawListItem(const DRAWITEMSTRUCT& item) {
+  const bool closed = (item.itemState & ODS_COMBOBOXEDIT) != 0;
+  const bool chosen = (item.itemState & ODS_SELECTED) != 0;
+  HDC dc = item.hDC;
+  FillRect(dc, &item.rcItem, GetSysColorBrush(chosen ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+  RECT room = item.rcItem;
+  room.left += Scale(2);
+  room.right -= Scale(2);
+  HGDIOBJ before = SelectObject(dc, font_);
+  std::wstring text;
+  const auto index = static_cast<int32_t>(item.itemID);
+  if (closed && index >= 0 && static_cast<size_t>(index) < shortItems_.size()) {
+    text = Wide(ClosedTextIn(dc, index, room.right - room.left));
+  } else if (index >= 0) {
+    text.assign(static_cast<size_t>(SendMessageW(item.hwndItem, CB_GETLBTEXTLEN, item.itemID, 0)) + 1, L'\0');
+    const auto n = SendMessageW(item.hwndItem, CB_GETLBTEXT, item.itemID, reinterpret_cast<LPARAM>(text.data()));
+    text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  }
+  SetBkMode(dc, TRANSPARENT);
+  const int colour = (item.itemState & ODS_DISABLED) != 0 ? COLOR_GRAYTEXT : chosen ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT;
+  SetTextColor(dc, GetSysColor(colour));
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &room, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_LEFT);
+  if (closed && (item.itemState & ODS_FOCUS) != 0) DrawFocusRect(dc, &item.rcItem);
+  SelectObject(dc, before);
 }
 
 void MainWindow::Layout() {
@@ -386,12 +500,19 @@ void MainWindow::FillList(HWND list, const std::vector<std::string>& items) {
 
 // ---- FormView
 
-void MainWindow::ShowJoystickItems(const std::vector<std::string>& items) {
+void MainWindow::ShowJoystickItems(const std::vector<JoystickItem>& items) {
   const ShowingGuard showing(showing_);
-  FillList(Control("cbJoyListSource"), items);
-  FillList(Control("cbJoyListTarget"), items);
-  for (const std::array<HWND, 6>& row : rows_) FillList(row[1], items);
-  buttons_->SetJoystickItems(items);
+  std::vector<std::string> texts;
+  shortItems_.clear();
+  for (const JoystickItem& item : items) {
+    texts.push_back(item.text);
+    shortItems_.push_back(item.shortText);
+  }
+  FillList(Control("cbJoyListSource"), texts);
+  FillList(Control("cbJoyListTarget"), texts);
+  for (const std::array<HWND, 6>& row : rows_) FillList(row[1], texts);
+  FitJoystickPopups();
+  buttons_->SetJoystickItems(texts);
 }
 
 void MainWindow::ShowShownJoystick(int32_t index) {
@@ -444,6 +565,7 @@ void MainWindow::ShowStatusFigures(const StatusFigures& figures) {
 void MainWindow::ClearStatusFigures() {
   for (const char* name : kStatusLabels) SetText(Control(name), "");
   for (HWND position : positions_) SetText(position, "");
+  for (HWND gauge : gauges_) ClearGauge(gauge);
 }
 
 void MainWindow::ShowRemembered(const std::string& text, bool canForget) {
@@ -600,6 +722,21 @@ void MainWindow::Notify(const NMHDR& header, LPARAM lParam) {
   }
   if (header.code == TTN_GETDISPINFOW) {
     auto& info = *reinterpret_cast<NMTTDISPINFOW*>(lParam);
+    HWND control = reinterpret_cast<HWND>(header.idFrom);
+    if (IsSourceJoyList(control)) {
+      const ControlDescription& c = kControls[static_cast<size_t>(GetDlgCtrlID(control) - kFirstDescriptionId)];
+      const int32_t chosen = SelectedItem(control);
+      std::string item;
+      if (chosen >= 0) {
+        std::wstring text(static_cast<size_t>(SendMessageW(control, CB_GETLBTEXTLEN, static_cast<WPARAM>(chosen), 0)) + 1, L'\0');
+        const auto n = SendMessageW(control, CB_GETLBTEXT, static_cast<WPARAM>(chosen), reinterpret_cast<LPARAM>(text.data()));
+        text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+        item = Utf8(text);
+      }
+      itemHint_ = Wide(texts::HintWithItem(c.tip != nullptr ? c.tip : "", item));
+      info.lpszText = itemHint_.data();
+      return;
+    }
     info.lpszText = windowHint_.data();
   }
 }
@@ -702,6 +839,13 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
   case WM_NOTIFY:
     Notify(*reinterpret_cast<const NMHDR*>(lParam), lParam);
     return 0;
+  case WM_DRAWITEM: {
+    const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+    if (item.CtlType != ODT_COMBOBOX || !IsSourceJoyList(item.hwndItem))
+      return DefWindowProcW(window_, message, wParam, lParam);
+    DrawListItem(item);
+    return TRUE;
+  }
   case WM_CTLCOLORSTATIC:
   case WM_CTLCOLORBTN: {
     HDC dc = reinterpret_cast<HDC>(wParam);

@@ -51,6 +51,8 @@ public:
   // An axis row's control by kind (0 On .. 5 Scan, as the tags count) and row.
   HWND RowControl(int kind, int row) const;
   HWND ClearButton(int row) const;
+  // What a row's closed Source Joy list shows: the chosen item's short form, fitted to it.
+  std::string ClosedText(int row) const;
 
   // Shows the window the first time, centred on its monitor.
   void Show(bool minimized);
@@ -70,7 +72,7 @@ public:
 
 private:
   // FormView.
-  void ShowJoystickItems(const std::vector<std::string>& items) override;
+  void ShowJoystickItems(const std::vector<JoystickItem>& items) override;
   void ShowShownJoystick(int32_t index) override;
   void ShowTarget(int32_t index) override;
   void ShowRow(int row, const MappingRow& values) override;
@@ -122,6 +124,14 @@ private:
   std::string TextOf(HWND control) const;
   void SetText(HWND control, const std::string& utf8);
   void FillList(HWND list, const std::vector<std::string>& items);
+  // The rows' Source Joy lists draw their items: the short one while closed.
+  void DrawListItem(const DRAWITEMSTRUCT& item);
+  std::string ClosedTextIn(HDC dc, int32_t item, int room) const;
+  bool IsSourceJoyList(HWND control) const;
+  // Owner-drawn lists keep the height the others take from the font.
+  void MatchListHeights();
+  // Every joystick list's popup shows the items whole.
+  void FitJoystickPopups();
   void ShowTrayState();
   void TrayMenu();
   void ToggleShown();
@@ -144,6 +154,8 @@ private:
   std::array<HWND, 6> gauges_{}, positions_{};
   std::deque<std::wstring> tipTexts_; // the tooltips point into these
   std::wstring windowHint_;
+  std::vector<std::string> shortItems_; // the joystick lists' short items, by id
+  std::wstring itemHint_;              // the hint last asked of a Source Joy list
   std::vector<HWND> hintless_; // controls that show the window's own hint
   int statusLineHeight_ = 0;
   int showing_ = 0;

@@ -13,7 +13,9 @@ namespace zorvan::test {
 
 class FakeView : public FormView {
 public:
-  std::vector<std::string> items;
+  std::vector<std::string> items;      // the whole items
+  std::vector<std::string> shortItems; // the closed boxes' items
+  int itemShows = 0;
   int32_t shownJoystick = -1;
   int32_t target = -1;
   std::array<MappingRow, kMappingRowCount> rows{};
@@ -41,7 +43,15 @@ public:
   std::string sdlIgnoreLine;
   int sdlIgnoreShows = 0;
 
-  void ShowJoystickItems(const std::vector<std::string>& texts) override { items = texts; }
+  void ShowJoystickItems(const std::vector<JoystickItem>& shown) override {
+    items.clear();
+    shortItems.clear();
+    for (const JoystickItem& item : shown) {
+      items.push_back(item.text);
+      shortItems.push_back(item.shortText);
+    }
+    ++itemShows;
+  }
   void ShowShownJoystick(int32_t index) override { shownJoystick = index; }
   void ShowTarget(int32_t index) override { target = index; }
   void ShowRow(int row, const MappingRow& values) override { rows.at(static_cast<size_t>(row)) = values; }

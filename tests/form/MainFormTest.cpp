@@ -405,10 +405,139 @@ TEST_F(MainFormTest, TheShownJoystickIsNamedWhileAbsentAndCanBeForgotten) {
   EXPECT_EQ(view.remembered, "Not connected: Old Pedals");
   EXPECT_TRUE(view.canForget);
   EXPECT_FALSE(view.figuresShown) << "no figures of another joystick stay";
+  const int shows = view.itemShows;
   form->ForgetShownJoystick();
   EXPECT_EQ(view.remembered, "");
   EXPECT_FALSE(view.canForget);
   EXPECT_TRUE(view.unsaved) << "forgetting changes what a save writes";
+  // Every list reads it at once as an id that nothing is kept for, the others as they were.
+  EXPECT_EQ(view.itemShows, shows + 1);
+  EXPECT_EQ(view.items[5], "ID 5 - Off");
+  EXPECT_EQ(view.shortItems[5], "5: Off");
+  EXPECT_EQ(view.items[1], "ID 1 - On: Pad 1");
+  form->ForgetShownJoystick();
+  EXPECT_EQ(view.itemShows, shows + 1) << "nothing more to forget";
+}
+
+// A joystick that is away shows no figures: not the ones of the joystick shown before it, not
+// its own last ones; back again, it shows its own.
+TEST_F(MainFormTest, AnAwayJoystickShowsNoFiguresAndOneThatComesBackShowsItsOwn) {
+  WriteSettings("[Main]\n[Joysticks]\n5=cd,,Old Pedals\n");
+  joys.joys[0].pos.x = 30000;
+  Open();
+  ASSERT_TRUE(view.figuresShown);
+  // Chosen before any tick read the stick shown first.
+  form->ShowJoystick(5);
+  EXPECT_FALSE(view.figuresShown) << "the first stick's figures stay";
+  form->Tick();
+  EXPECT_FALSE(form->Held().Pending()) << "no reading of another stick is handed over";
+
+  form->ShowJoystick(1);
+  form->Tick();
+  ASSERT_TRUE(view.figuresShown);
+  EXPECT_EQ(view.figures.manufacturer, 101u);
+  ASSERT_TRUE(form->Held().Pending());
+  form->Held().TakeFrame([](int, const HeldDisplay::AxisReading&) {}, [](int, bool) {});
+  joys.Unplug(1);
+  form->Tick();
+  EXPECT_FALSE(view.figuresShown) << "unplugged while shown";
+  EXPECT_FALSE(form->Held().Pending());
+
+  joys.Present(1).pos.x = 1234;
+  form->Tick();
+  ASSERT_TRUE(view.figuresShown) << "back, without being chosen again";
+  EXPECT_EQ(view.figures.manufacturer, 101u);
+  int32_t shownX = -1;
+  form->Held().TakeFrame([&](int axis, const HeldDisplay::AxisReading& r) { if (axis == 0) shownX = r.label; },
+                         [](int, bool) {});
+  EXPECT_EQ(shownX, 1234);
+}
+
+// The program's own virtual joystick keeps its slot in every list, marked; it is refused as a
+// source, and a file that names one relays nothing from it and says so once.
+class OwnJoystickTest : public MainFormTest {
+protected:
+  OwnJoystickTest() {
+    joys.joys[2].caps.product = VirtualJoyProtocol::kProduct;
+    joys.joys[2].caps.productName = VirtualJoyProtocol::kName;
+  }
+};
+
+TEST_F(OwnJoystickTest, IsListedMarkedAndRefusedAsASource) {
+  WriteSettings("[Main]\n[Mapping 0]\n0=Joy01,Axs00,Joy02,Axs00,False,True\n");
+  Open();
+  ASSERT_EQ(view.items.size(), 16u);
+  EXPECT_EQ(view.items[2], "ID 2 - On: Zorvan Virtual Joystick (Zorvan's own)");
+  EXPECT_EQ(view.shortItems[2], "2: Zorvan Virtual Joystick");
+  EXPECT_EQ(view.target, 2) << "still the target";
+  ASSERT_TRUE(boxes.notices.empty());
+
+  form->EditRowSourceJoy(0, 2);
+  EXPECT_EQ(form->Rows().rows[0].sourceJoy, 1);
+  EXPECT_EQ(view.rows[0].sourceJoy, 1) << "the list goes back";
+  form->EditButtonRow(3, ButtonRow{2, 0});
+  EXPECT_EQ(form->ButtonPage().rows[3], ButtonRow{});
+  EXPECT_EQ(view.buttonRows.rows[3], ButtonRow{});
+  EXPECT_EQ(boxes.notices, std::vector<std::string>(2, texts::kOwnJoystickRefused));
+  EXPECT_FALSE(view.unsaved);
+
+  // Any other joystick is taken as before, the status area may show it.
+  form->EditButtonRow(3, ButtonRow{1, 0});
+  EXPECT_EQ(form->ButtonPage().rows[3], (ButtonRow{1, 0}));
+  form->ShowJoystick(2);
+  EXPECT_TRUE(view.figuresShown);
+  EXPECT_EQ(view.figures.product, VirtualJoyProtocol::kProduct);
+}
+
+TEST_F(OwnJoystickTest, AFileThatNamesItLoadsRelaysNothingFromItAndSaysSoOnce) {
+  const std::string file = "[Main]\nVer=1\nActive=1\nMappingCount=1\nActiveMapping=0\n"
+                           "PollInterval=5\nSwitchThreshold=0\nIndicationCounter=0\nIndicationStep=0\n"
+                           "[Mapping 0]\n"
+                           "0=Joy02,Axs00,Joy02,Axs00,False,True\n"
+                           "1=Joy01,Axs01,Joy02,Axs01,False,False\n"
+                           "2=Joy01,Axs01,Joy02,Axs02,False,False\n"
+                           "3=Joy02,Axs01,Joy02,Axs03,False,False\n"
+                           "4=Joy02,Axs01,Joy02,Axs04,False,False\n"
+                           "[Switches 0]\n"
+                           "0=Joy01,Btn00,0,1,2\n"
+                           "1=Joy02,Btn01,0,3,4\n"
+                           "[Buttons 0]\n0=Joy02,Btn00\n1=Joy01,Btn02\n";
+  WriteSettings(file);
+  Open();
+  ASSERT_TRUE(boxes.errors.empty()) << boxes.errors[0].text;
+  EXPECT_EQ(boxes.notices, std::vector<std::string>{texts::OwnJoystickInFile(2)});
+  EXPECT_EQ(view.rows[0].sourceJoy, 2) << "the rows show the file";
+  EXPECT_EQ(view.rows[3].switchText, "Btn01");
+  EXPECT_FALSE(view.unsaved);
+
+  // The relay runs the physical stick's records and group, and nothing of joystick 2.
+  const auto store = form->Store();
+  ASSERT_EQ(store->MapCount(), 2);
+  ASSERT_EQ(store->SwitchCount(), 1);
+  EXPECT_EQ(store->GetSwitch(0).SourceJoy, 1);
+  EXPECT_EQ(store->GetSwitch(0).Members, (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(store->Buttons()[0].Source, TButtonSource::None);
+  FakeJoy& own = joys.joys[2];
+  own.pos.x = own.pos.y = 40000;
+  own.pos.buttons = 0b11;
+  stick().y = 7000;
+  stick().buttons = 1u << 2;
+  form->Tick();
+  const TVirtualJoyState out = form->Output();
+  EXPECT_EQ(out.Analog(0), 0) << "X is not fed back";
+  EXPECT_EQ(out.Analog(1), 7000) << "joystick 1's group relays";
+  EXPECT_EQ(out.Analog(3), 0);
+  EXPECT_FALSE(out.Digital(0));
+  EXPECT_TRUE(out.Digital(1));
+  EXPECT_EQ(joys.grabs, std::vector<uint32_t>{}) << "nor is it ever taken from the system";
+
+  // Learning from it is refused too; a save keeps the file as it was.
+  form->LearnRow(0);
+  EXPECT_FALSE(form->axisLearning.armed);
+  EXPECT_EQ(boxes.notices.back(), texts::kOwnJoystickRefused);
+  form->Save();
+  EXPECT_EQ(ReadSettings(), file);
+  EXPECT_EQ(boxes.notices.size(), 2u) << "said once, at the load";
 }
 
 TEST_F(MainFormTest, ThePageChangesTheShapeAndKeepsTheChosenOutput) {

@@ -3,10 +3,12 @@
 #include "ButtonsWindow.h"
 #include "ExampleSettings.h"
 #include "FakeJoystickService.h"
+#include "Gauge.h"
 #include "MainWindow.h"
 #include "RecordingChannel.h"
 #include "TempFolder.h"
 #include "TfmMainLayout.h"
+#include "VirtualJoyProtocol.h"
 #include "Wide.h"
 
 #include <commctrl.h>
@@ -210,6 +212,84 @@ TEST_F(Win32WindowTest, TheRunningRelayFollowsTheStickThroughSavesAndTheSwitch) 
   Click(window->Control("pbActive"));
   EXPECT_FALSE(window->Form().RelayOn());
   EXPECT_EQ(Text(window->Control("pbActive")), "On");
+}
+
+// The rows' narrow lists: a short item while closed at the height of the others, the whole one
+// in the popup and the hint; the own virtual joystick refused; a forgotten id; empty bars.
+TEST_F(Win32WindowTest, TheJoystickListsShowShortItemsMarkTheOwnJoystickAndFollowForget) {
+  joys.joys[0].caps.productName = "Thrustmaster T.16000M";
+  joys.joys[1].caps.productName = "Thrustmaster TWCS Throttle";
+  joys.joys[1].pos.x = 40000;
+  joys.joys[2].caps.manufacturer = VirtualJoyProtocol::kVendor;
+  joys.joys[2].caps.product = VirtualJoyProtocol::kProduct;
+  joys.joys[2].caps.productName = VirtualJoyProtocol::kName;
+  WriteBytes(SettingsPath(), "[Main]\n[Mapping 0]\n0=Joy00,Axs00,Joy02,Axs00,False,True\n"
+                             "1=Joy01,Axs02,Joy02,Axs01,False,True\n[Joysticks]\n5=cd,,Old Pedals\n");
+  Create();
+  ASSERT_TRUE(boxes.shown.empty()) << boxes.shown[0].text;
+  HWND stick = window->RowControl(1, 0), throttle = window->RowControl(1, 1);
+  const auto item = [](HWND list, int i) {
+    wchar_t text[256] = {};
+    SendMessageW(list, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+    return win32::Utf8(text);
+  };
+  EXPECT_EQ(item(throttle, 1), "ID 1 - On: Thrustmaster TWCS Throttle");
+  EXPECT_EQ(item(throttle, 2), "ID 2 - On: Zorvan Virtual Joystick (Zorvan's own)");
+  RECT joyBox, axisBox;
+  GetWindowRect(throttle, &joyBox);
+  GetWindowRect(window->RowControl(2, 1), &axisBox);
+  EXPECT_EQ(joyBox.bottom - joyBox.top, axisBox.bottom - axisBox.top) << "drawn by the window, as tall";
+  EXPECT_EQ(joyBox.right - joyBox.left, axisBox.right - axisBox.left);
+
+  const std::string stickShown = window->ClosedText(0), throttleShown = window->ClosedText(1);
+  EXPECT_EQ(stickShown.rfind("0: ", 0), 0u) << stickShown;
+  EXPECT_EQ(throttleShown.rfind("1: ", 0), 0u) << throttleShown;
+  EXPECT_NE(throttleShown.find("\xE2\x80\xA6"), std::string::npos) << throttleShown;
+  EXPECT_NE(stickShown.substr(3), throttleShown.substr(3));
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof info;
+  ASSERT_TRUE(GetComboBoxInfo(throttle, &info));
+  HDC dc = GetDC(throttle);
+  HGDIOBJ font = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(throttle, WM_GETFONT, 0, 0)));
+  const std::wstring wide = win32::Wide(throttleShown), whole = win32::Wide(item(throttle, 1));
+  SIZE shown{}, full{};
+  GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &shown);
+  GetTextExtentPoint32W(dc, whole.c_str(), static_cast<int>(whole.size()), &full);
+  SelectObject(dc, font);
+  ReleaseDC(throttle, dc);
+  EXPECT_LE(shown.cx, info.rcItem.right - info.rcItem.left);
+  EXPECT_GT(SendMessageW(throttle, CB_GETDROPPEDWIDTH, 0, 0), full.cx) << "the popup shows the items whole";
+
+  // The hint: the description's, then the chosen item.
+  const auto hint = [this](HWND control) {
+    NMTTDISPINFOW asked{};
+    asked.hdr.idFrom = reinterpret_cast<UINT_PTR>(control);
+    asked.hdr.code = TTN_GETDISPINFOW;
+    SendMessageW(window->Handle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&asked));
+    return asked.lpszText != nullptr ? win32::Utf8(asked.lpszText) : std::string();
+  };
+  EXPECT_EQ(hint(throttle), "Source Joy\nID 1 - On: Thrustmaster TWCS Throttle");
+  EXPECT_EQ(hint(window->RowControl(1, 2)), "Source Joy");
+
+  // The own virtual joystick is no source: the list goes back.
+  Pick(throttle, 2);
+  EXPECT_EQ(Selected(throttle), 1);
+  EXPECT_EQ(window->Form().Rows().rows[1].sourceJoy, 1);
+  ASSERT_EQ(boxes.notices.size(), 1u);
+
+  // Away: empty bars; forgotten: every list says so.
+  window->Tick();
+  Pick(window->Control("cbJoyListSource"), 1);
+  window->Tick();
+  window->ShowHeldDisplay();
+  EXPECT_FALSE(win32::GaugeBlank(window->Control("GaugeX")));
+  Pick(window->Control("cbJoyListSource"), 5);
+  EXPECT_TRUE(win32::GaugeBlank(window->Control("GaugeX")));
+  EXPECT_EQ(Text(window->Control("lbXPos")), "");
+  Click(window->Control("pbForget"));
+  for (HWND list : {window->Control("cbJoyListSource"), window->Control("cbJoyListTarget"), stick})
+    EXPECT_EQ(item(list, 5), "ID 5 - Off");
+  EXPECT_EQ(Selected(window->Control("cbJoyListSource")), 5);
 }
 
 TEST_F(Win32WindowTest, ALoadErrorShowsItsBox) {
