@@ -121,8 +121,13 @@ uint32_t RelayEngine::Apply(const engine_command::LearnStep& command) {
   return Call([&] {
     stepArming_ = 0;
     stepPassOver_ = command.passOver;
-    stepBaseline_ = false;
     if (!command.on) return uint32_t{0};
+    // A button already held when learning begins (a toggle switch, a button still down) is no
+    // press: only one pressed after it is learned.
+    const PassReading reading(joystick_.Service(), true);
+    queried_ = true;
+    const uint32_t count = StepLearningCount();
+    for (uint32_t n = 0; n < count; ++n) stepHeld_[n] = StepLearningButtons(static_cast<int32_t>(n));
     stepArming_ = ++armings_ == 0 ? ++armings_ : armings_;
     return stepArming_;
   });
@@ -358,31 +363,34 @@ void RelayEngine::LearningPhase(uint32_t& arming, int32_t joystick, bool buttonP
   arming = 0;
 }
 
+uint32_t RelayEngine::StepLearningCount() {
+  return std::min<uint32_t>(joystick_.DeviceCount(), static_cast<uint32_t>(std::tuple_size_v<decltype(stepHeld_)>));
+}
+
+uint32_t RelayEngine::StepLearningButtons(int32_t id) {
+  if (id == stepPassOver_ || !joystick_.IsPresent(id)) return 0;
+  if (joystick_.Controller() != id) joystick_.SetController(id);
+  // The program's own joystick echoes the relayed buttons.
+  JoyCaps caps;
+  if (joystick_.Service().GetCaps(id, caps) == JOYERR_NOERROR && caps.manufacturer == VirtualJoyProtocol::kVendor)
+    return 0;
+  uint32_t buttons = 0;
+  return joystick_.TryPressedButtons(buttons) == JOYERR_NOERROR ? buttons : 0;
+}
+
 void RelayEngine::StepLearningPhase() {
   if (stepArming_ == 0) return;
-  const uint32_t count = std::min<uint32_t>(joystick_.DeviceCount(), static_cast<uint32_t>(stepHeld_.size()));
-  // A button already held when learning began (a toggle switch, a button still down from the
-  // Scan click's hand) is no press: only one pressed after it is learned.
+  const uint32_t count = StepLearningCount();
   for (uint32_t n = 0; n < count; ++n) {
-    const auto id = static_cast<int32_t>(n);
-    uint32_t buttons = 0;
-    if (id != stepPassOver_ && joystick_.IsPresent(id)) {
-      if (joystick_.Controller() != id) joystick_.SetController(id);
-      // The program's own joystick echoes the relayed buttons.
-      JoyCaps caps;
-      const bool own = joystick_.Service().GetCaps(id, caps) == JOYERR_NOERROR &&
-                       caps.manufacturer == VirtualJoyProtocol::kVendor;
-      if (own || joystick_.TryPressedButtons(buttons) != JOYERR_NOERROR) buttons = 0;
-    }
+    const uint32_t buttons = StepLearningButtons(static_cast<int32_t>(n));
     uint32_t& held = stepHeld_[n];
-    const uint32_t fresh = stepBaseline_ ? buttons & ~held : 0;
-    held = buttons;
+    const uint32_t fresh = buttons & ~held;
+    held = buttons; // a release makes the button new again
     if (fresh == 0) continue;
-    pending_.stepLearned = {stepArming_, false, fresh, JOY_POVCENTERED, id};
+    pending_.stepLearned = {stepArming_, false, fresh, JOY_POVCENTERED, static_cast<int32_t>(n)};
     stepArming_ = 0;
     return;
   }
-  stepBaseline_ = true;
 }
 
 uint32_t RelayEngine::ReadStepButtons() {

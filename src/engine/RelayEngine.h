@@ -172,6 +172,10 @@ private:
   void LearningPhase(uint32_t& arming, int32_t joystick, bool buttons, EngineOutcome::Learned& learned);
   // The step button is learned from a new press on any joystick but the one passed over.
   void StepLearningPhase();
+  uint32_t StepLearningCount();
+  // The buttons a step button may be learned from: none of the one passed over, of the
+  // program's own joystick, or of one that does not answer.
+  uint32_t StepLearningButtons(int32_t id);
   // Counts a step press and switches to the next profile for it, before the relay runs.
   void StepPhase();
   uint32_t ReadStepButtons();
@@ -212,8 +216,7 @@ private:
   uint32_t axisArming_ = 0, buttonArming_ = 0; // 0: not learning
   uint32_t stepArming_ = 0;
   int32_t stepPassOver_ = -1;
-  bool stepBaseline_ = false; // stepHeld_ holds the buttons held since learning began
-  std::array<uint32_t, 32> stepHeld_{};
+  std::array<uint32_t, 32> stepHeld_{}; // per joystick id, as learning last read them
   int32_t axisJoystick_ = -1, buttonJoystick_ = -1;
   bool hideSticks_ = false;
   int32_t stepJoystick_ = -1, stepButton_ = -1;

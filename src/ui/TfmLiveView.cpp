@@ -38,6 +38,7 @@ TfmLiveView::TfmLiveView(MainForm& form, QWidget* parent) : QWidget(parent, Qt::
     w.value->setToolTip(Text(texts::kValueTip));
     w.state = new QLabel(axes);
     w.state->setMinimumWidth(fontMetrics().horizontalAdvance(Text(texts::StateText(LiveAxisState::WaitingForPickup))) + 4);
+    w.state->setIndent(8);
     w.state->setToolTip(Text(texts::kStateTip));
     grid->addWidget(name, a, 0);
     grid->addWidget(w.gauge, a, 1);
@@ -73,7 +74,7 @@ TfmLiveView::TfmLiveView(MainForm& form, QWidget* parent) : QWidget(parent, Qt::
   page->addWidget(sending_);
 
   Frames.setInterval(static_cast<int>(kDisplayFrame.count()));
-  connect(&Frames, &QTimer::timeout, this, [this] { ShowFrame(); });
+  connect(&Frames, &QTimer::timeout, this, [this] { form_.Run([this] { ShowFrame(); }); });
 }
 
 void TfmLiveView::ShowFrame() {
