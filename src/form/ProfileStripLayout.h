@@ -29,7 +29,7 @@ inline constexpr Control kControls[] = {
     {Kind::Edit, "eProgram", 70, 42, 204, 21, nullptr, "While a program of this name runs, this profile is in use", "none"},
     {Kind::Button, "pbLiveView", 394, 42, 56, 21, "Output",
      "Watch what the game sees: the virtual joystick's axes and buttons", nullptr},
-    {Kind::Label, nullptr, 8, 70, 62, 17, "Step button:", nullptr, nullptr},
+    {Kind::Label, nullptr, 8, 70, 62, 17, "Step with:", nullptr, nullptr},
     {Kind::Field, "eStepButton", 70, 68, 204, 21, nullptr,
      "While the relay is on, this button steps to the next profile", "none"},
     {Kind::Button, "pbScanStep", 280, 68, 56, 21, "Scan", "Learn the step button from the next button pressed on any joystick", nullptr},
