@@ -51,8 +51,6 @@ inline constexpr const char* kHatLabel = "Hat:";
 inline constexpr const char* kHatTip = "In hat mode buttons 13 to 16 drive the hat";
 inline constexpr const char* kHeld = "\u25CF";     // a filled circle, as on the button page
 inline constexpr const char* kReleased = "\u25CB"; // an empty one
-// The strip's button that opens the view.
-inline constexpr const char* kOpenTip = "Watch what the game sees: the virtual joystick's axes and buttons";
 
 // "Off", "On", "Indicating", "Waiting for pickup"; empty for an axis no row maps.
 const char* StateText(LiveAxisState state) noexcept;

@@ -761,6 +761,17 @@ TEST_F(RunningFormTest, AStepPressSwitchesInThePassThatSeesItWithTheMovesAroundI
   ASSERT_TRUE(TickUntil([this] { return X() == 11500; }));
 }
 
+// With the engine's thread: the live view reads what its passes published.
+TEST_F(RunningFormTest, TheLiveViewFollowsTheRunningEngine) {
+  StartWith(kExampleSettingsFile);
+  Change([this] { stick().x = 7777; });
+  ASSERT_TRUE(TickUntil([this] {
+    const LiveFigures live = form->Live();
+    return live.axes[0] == 7777 && live.states[0] == LiveAxisState::Following;
+  }));
+  EXPECT_EQ(form->Live().states[4], LiveAxisState::Off) << "the group's second member";
+}
+
 // With the engine's thread: the step button is learned between its passes.
 TEST_F(RunningFormTest, TheStepButtonIsLearnedWhileTheEngineRuns) {
   StartWith(kExampleSettingsFile);
