@@ -37,8 +37,8 @@ xvfb-run -a -s "-screen 0 640x700x24" bash -c '
   "$x" shot Zorvan "$WORK/guide-status.png" 0 0 469 177
   "$x" shot Zorvan "$WORK/guide-rows.png" 0 177 469 272
   "$x" shot Zorvan "$WORK/guide-general.png" 0 449 469 91
-  # The profile strip is the window'\''s last 70 pixels.
-  "$x" shot Zorvan "$WORK/guide-profiles.png" 0 -70 469 70
+  # The profile strip is the window'\''s last 96 pixels.
+  "$x" shot Zorvan "$WORK/guide-profiles.png" 0 -96 469 96
   # Scan on the Dial row, whose Source Joy is not chosen yet: it waits, saying "Press".
   "$x" click Zorvan 414 420
   sleep 1

@@ -90,7 +90,7 @@ save_once() {
     sleep 1
     # Save Settings: right of the general settings, above the 70-pixel profile strip at the
     # bottom of the window.
-    "'"$root"'/scripts/xwindow.py" click Zorvan 402 -97
+    "'"$root"'/scripts/xwindow.py" click Zorvan 402 -123
     sleep 1
     "'"$root"'/scripts/xwindow.py" close Zorvan
     wait $pid

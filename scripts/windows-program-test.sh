@@ -51,7 +51,7 @@ xvfb-run -a -s "-screen 0 1024x900x24" bash -c '
   # Read at the start; gone now, so that only Save Settings can bring it back.
   rm "$WORK/zorvan.ini"
   # Save Settings, at its place in the general settings, counted from the bottom.
-  "$ROOT/scripts/xwindow.py" click Zorvan 402 -97
+  "$ROOT/scripts/xwindow.py" click Zorvan 402 -123
   sleep 2
   "$ROOT/scripts/xwindow.py" close Zorvan
   rc=0; wait $pid || rc=$?

@@ -48,6 +48,12 @@ struct Learn {
   Page page = Page::Axes;
   int32_t joystick = -1;
 };
+// The step button is waited for: the next new press on any joystick but `passOver` (the
+// virtual joystick, whose buttons echo the relayed ones). Off ends learning.
+struct LearnStep {
+  bool on = false;
+  int32_t passOver = -1;
+};
 // The buttons of every joystick as start-up read them: no press is counted for a button
 // already held.
 struct ButtonMemory {

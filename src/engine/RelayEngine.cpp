@@ -3,6 +3,9 @@
 #include "Exception.h"
 #include "MappingRows.h"
 #include "ThreadPrecedence.h"
+#include "VirtualJoyProtocol.h"
+
+#include <algorithm>
 
 namespace zorvan {
 
@@ -49,7 +52,8 @@ bool EngineOutcome::NeedsWindow(bool windowFailing) const noexcept {
   bool notice = false;
   for (Notice n : rows) notice = notice || n != Notice::None;
   // A clean pass matters only to a window that saw a failure.
-  return notice || !grabFailure.empty() || axisLearned.arming != 0 || buttonLearned.arming != 0 || stepPresses != 0 ||
+  return notice || !grabFailure.empty() || axisLearned.arming != 0 || buttonLearned.arming != 0 || stepLearned.arming != 0 ||
+         stepPresses != 0 ||
          failing != windowFailing || (windowFailing && cleanSince);
 }
 
@@ -110,6 +114,22 @@ uint32_t RelayEngine::Apply(const engine_command::Learn& command) {
     if (command.joystick < 0) return uint32_t{0};
     arming = ++armings_ == 0 ? ++armings_ : armings_;
     return arming;
+  });
+}
+
+uint32_t RelayEngine::Apply(const engine_command::LearnStep& command) {
+  return Call([&] {
+    stepArming_ = 0;
+    stepPassOver_ = command.passOver;
+    if (!command.on) return uint32_t{0};
+    // A button already held when learning begins (a toggle switch, a button still down) is no
+    // press: only one pressed after it is learned.
+    const PassReading reading(joystick_.Service(), true);
+    queried_ = true;
+    const uint32_t count = StepLearningCount();
+    for (uint32_t n = 0; n < count; ++n) stepHeld_[n] = StepLearningButtons(static_cast<int32_t>(n));
+    stepArming_ = ++armings_ == 0 ? ++armings_ : armings_;
+    return stepArming_;
   });
 }
 
@@ -215,6 +235,7 @@ bool RelayEngine::Publish() {
   }
   if (in.axisLearned.arming != 0) out.axisLearned = in.axisLearned;
   if (in.buttonLearned.arming != 0) out.buttonLearned = in.buttonLearned;
+  if (in.stepLearned.arming != 0) out.stepLearned = in.stepLearned;
   out.stepPresses += in.stepPresses;
   out.profile = profile_;
   // The failure state is the last pass's; a clean pass since the window looked is kept.
@@ -231,11 +252,18 @@ bool RelayEngine::Publish() {
   published_.output = output_;
   published_.profile = profile_;
   published_.deviceOpen = device_ != kInvalidDeviceHandle;
+  published_.axes = {};
+  for (int32_t i = 0; i < store_->MapCount(); ++i) {
+    const TzrvMapRec& r = store_->GetMap(i);
+    if (r.TargetAxis < 0 || r.TargetAxis >= TVirtualJoyState::kAnalogCount) continue;
+    published_.axes[static_cast<size_t>(r.TargetAxis)] = {true, r.On, r.AwaitPickup, r.IndicationLeft};
+  }
   // Cleared field by field: the strings keep their buffers, so a pass allocates nothing.
   in.statusRead = in.digitalRead = in.profileSwitched = in.cleanSince = in.failing = false;
   in.rows = {};
   in.axisLearned = {};
   in.buttonLearned = {};
+  in.stepLearned = {};
   in.stepPresses = 0;
   in.failure.clear();
   in.awayCode = 0;
@@ -253,6 +281,7 @@ void RelayEngine::PassBody(RelayPass pass, bool drain) {
       StatusPhase();
       LearningPhase(axisArming_, axisJoystick_, false, out.axisLearned);
       LearningPhase(buttonArming_, buttonJoystick_, true, out.buttonLearned);
+      StepLearningPhase();
     }
     if (relayOn_) {
       // Before anything is relayed: what moved in the frame of a step press goes out through
@@ -322,14 +351,44 @@ void RelayEngine::LearningPhase(uint32_t& arming, int32_t joystick, bool buttonP
     if (buttonPage) pov = joystick_.POV();
   } catch (...) {
     // The pass reports the failure; learning ends with it rather than fail every tick.
-    learned = {arming, true, 0, JOY_POVCENTERED};
+    learned = {arming, true, 0, JOY_POVCENTERED, joystick};
     arming = 0;
     throw;
   }
   const bool press = buttonPage ? LearnedButtonSource(buttons, pov) >= 0 : buttons != 0;
   if (!press) return;
-  learned = {arming, false, buttons, pov};
+  learned = {arming, false, buttons, pov, joystick};
   arming = 0;
+}
+
+uint32_t RelayEngine::StepLearningCount() {
+  return std::min<uint32_t>(joystick_.DeviceCount(), static_cast<uint32_t>(std::tuple_size_v<decltype(stepHeld_)>));
+}
+
+uint32_t RelayEngine::StepLearningButtons(int32_t id) {
+  if (id == stepPassOver_ || !joystick_.IsPresent(id)) return 0;
+  if (joystick_.Controller() != id) joystick_.SetController(id);
+  // The program's own joystick echoes the relayed buttons.
+  JoyCaps caps;
+  if (joystick_.Service().GetCaps(id, caps) == JOYERR_NOERROR && caps.manufacturer == VirtualJoyProtocol::kVendor)
+    return 0;
+  uint32_t buttons = 0;
+  return joystick_.TryPressedButtons(buttons) == JOYERR_NOERROR ? buttons : 0;
+}
+
+void RelayEngine::StepLearningPhase() {
+  if (stepArming_ == 0) return;
+  const uint32_t count = StepLearningCount();
+  for (uint32_t n = 0; n < count; ++n) {
+    const uint32_t buttons = StepLearningButtons(static_cast<int32_t>(n));
+    uint32_t& held = stepHeld_[n];
+    const uint32_t fresh = buttons & ~held;
+    held = buttons; // a release makes the button new again
+    if (fresh == 0) continue;
+    pending_.stepLearned = {stepArming_, false, fresh, JOY_POVCENTERED, static_cast<int32_t>(n)};
+    stepArming_ = 0;
+    return;
+  }
 }
 
 uint32_t RelayEngine::ReadStepButtons() {
@@ -371,7 +430,7 @@ void RelayEngine::SwitchTo(int32_t to) {
   profile_ = to;
   // Nothing of the profile left behind carries over: learning on both pages ends, and row
   // notices belong to the rows that were shown.
-  axisArming_ = buttonArming_ = 0;
+  axisArming_ = buttonArming_ = stepArming_ = 0;
   pending_.rows = {};
   pending_.profileSwitched = true;
   UseStepButton();
@@ -424,6 +483,7 @@ void RelayEngine::TakeOutcome(EngineOutcome& into) {
   outcome_.digitalRead = false;
   outcome_.axisLearned = {};
   outcome_.buttonLearned = {};
+  outcome_.stepLearned = {};
   outcome_.stepPresses = 0;
   outcome_.profileSwitched = false;
   outcome_.cleanSince = false;
@@ -434,7 +494,7 @@ void RelayEngine::TakeOutcome(EngineOutcome& into) {
 // ---- The thread
 
 bool RelayEngine::NeedsTicks() const noexcept {
-  if (!waitable_ || axisArming_ != 0 || buttonArming_ != 0) return true;
+  if (!waitable_ || axisArming_ != 0 || buttonArming_ != 0 || stepArming_ != 0) return true;
   if (statusShown_ && shown_ >= 0) return true;
   if (!relayOn_) return false;
   for (int32_t i = 0; i < store_->MapCount(); ++i)

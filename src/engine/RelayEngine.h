@@ -49,6 +49,7 @@ struct EngineOutcome {
     bool failed = false; // the joystick failed to answer; learning ended without a result
     uint32_t buttons = 0;
     uint32_t pov = JOY_POVCENTERED;
+    int32_t joystick = -1; // whose press it was
   };
 
   // The shown joystick as the last tick read it.
@@ -60,7 +61,7 @@ struct EngineOutcome {
   std::array<Notice, 8> rows{};
   bool digitalRead = false;
   uint16_t digital = 0; // the virtual buttons as sent, bit i for button i
-  Learned axisLearned, buttonLearned;
+  Learned axisLearned, buttonLearned, stepLearned;
   uint32_t stepPresses = 0;
   // The profile the relay runs, and whether a step press or a switch changed it since the
   // window looked (it may have come back to the same one).
@@ -99,6 +100,7 @@ public:
   void Apply(const engine_command::HideSticks& command);
   // The arming number the outcome's answer will carry (0 when learning ends).
   uint32_t Apply(const engine_command::Learn& command);
+  uint32_t Apply(const engine_command::LearnStep& command);
   void Apply(const engine_command::ButtonMemory& command);
   void Apply(engine_command::Profiles command);
   // The virtual joystick: opened once at start, told its shape (why it could not take it, or
@@ -115,8 +117,15 @@ public:
 
   // What the window may read at any time: copied at the end of every pass and command.
   struct Published {
+    // The run-time state of the record that drives each virtual axis.
+    struct AxisRun {
+      bool mapped = false, on = false, awaitPickup = false;
+      int32_t indicationLeft = 0;
+      bool operator==(const AxisRun&) const = default;
+    };
     bool relayOn = false;
     TVirtualJoyState output;
+    std::array<AxisRun, TVirtualJoyState::kAnalogCount> axes{};
     int32_t profile = 0;
     bool deviceOpen = false;
   };
@@ -161,6 +170,12 @@ private:
   void PassBody(RelayPass pass, bool drain);
   void StatusPhase();
   void LearningPhase(uint32_t& arming, int32_t joystick, bool buttons, EngineOutcome::Learned& learned);
+  // The step button is learned from a new press on any joystick but the one passed over.
+  void StepLearningPhase();
+  uint32_t StepLearningCount();
+  // The buttons a step button may be learned from: none of the one passed over, of the
+  // program's own joystick, or of one that does not answer.
+  uint32_t StepLearningButtons(int32_t id);
   // Counts a step press and switches to the next profile for it, before the relay runs.
   void StepPhase();
   uint32_t ReadStepButtons();
@@ -199,6 +214,9 @@ private:
   int32_t shown_ = -1;
   bool statusShown_ = true;
   uint32_t axisArming_ = 0, buttonArming_ = 0; // 0: not learning
+  uint32_t stepArming_ = 0;
+  int32_t stepPassOver_ = -1;
+  std::array<uint32_t, 32> stepHeld_{}; // per joystick id, as learning last read them
   int32_t axisJoystick_ = -1, buttonJoystick_ = -1;
   bool hideSticks_ = false;
   int32_t stepJoystick_ = -1, stepButton_ = -1;

@@ -31,6 +31,9 @@ struct ProfileStrip {
   std::string name;    // the name field: the title of the one in use
   std::string program; // its program name
   bool canDelete = false;
+  std::string stepButton;               // "Btn07 on ID 1", or "" for none
+  const char* stepScanCaption = "Scan"; // one of the model's captions
+  bool canClearStep = false;
 };
 
 class FormView {

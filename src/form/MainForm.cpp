@@ -459,6 +459,7 @@ void MainForm::TakeOutcome() {
   if (o.statusRead) ShowStatus(o);
   TakeAxisLearned(o.axisLearned);
   TakeButtonLearned(o.buttonLearned);
+  TakeStepLearned(o.stepLearned);
   for (int row = 0; row < kMappingRowCount; ++row) {
     const EngineOutcome::Notice notice = o.rows[static_cast<size_t>(row)];
     if (notice == EngineOutcome::Notice::Off) MemberOff(row);

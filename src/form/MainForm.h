@@ -8,6 +8,7 @@
 #include "FormView.h"
 #include "HeldDisplay.h"
 #include "JoystickItems.h"
+#include "LiveView.h"
 #include "MappingRows.h"
 #include "NumberField.h"
 #include "Platform.h"
@@ -118,6 +119,11 @@ public:
   // One look at the running programs (about once a second).
   void WatchPrograms();
   void SetProgramList(std::function<std::vector<std::string>()> list) { programList_ = std::move(list); }
+  // Scan on the strip: the next new press on any physical joystick becomes the step button of
+  // the profile in use. Clear takes it away (and ends a scan that waits).
+  void LearnStepButton();
+  void ClearStepButton();
+  bool LearningStepButton() const noexcept { return stepArming_ != 0; }
 
   // ---- The tick: what the relay engine's passes gathered (status, learning on both pages,
   // the relay's notices, the step button, failures) reaches the face; a failure is shown once
@@ -149,6 +155,8 @@ public:
 
   // ---- What the relay runs, as the window reads it: the engine's own state stays its own.
   bool RelayOn() const noexcept { return relayOn_; }
+  // The live view's figures, as the virtual joystick was last sent them.
+  LiveFigures Live() const { return MakeLiveFigures(engine_.Snapshot(), buttonRows_.device.hatMode); }
   // What the virtual joystick was last sent.
   TVirtualJoyState Output() const { return engine_.Snapshot().output; }
   // The live store as the relay runs it, run-time state included (a copy).
@@ -213,6 +221,8 @@ private:
   void ShowStatus(const EngineOutcome& outcome);
   void TakeAxisLearned(const EngineOutcome::Learned& learned);
   void TakeButtonLearned(const EngineOutcome::Learned& learned);
+  void TakeStepLearned(const EngineOutcome::Learned& learned);
+  void StopStepLearning();
   std::string AwayMessage(uint32_t code, int32_t away);
   void ShowProfiles();
   // The profiles as the relay runs them: each one's store compiled from its rows (the one in
@@ -263,6 +273,7 @@ private:
   EngineOutcome outcome_; // kept between ticks so that taking one allocates nothing
   uint16_t heldDigital_ = 0;
   uint32_t axisArming_ = 0, buttonArming_ = 0; // the armings the engine answers
+  uint32_t stepArming_ = 0;
   bool statusShown_ = true;
   std::atomic<bool> wakeCalled_{false};
   int32_t joystickCount_ = 0; // the items of every joystick list

@@ -3,6 +3,7 @@
 
 #include "Exception.h"
 #include "OwnJoystick.h"
+#include "FormTexts.h"
 #include "ProcessList.h"
 
 namespace zorvan {
@@ -24,6 +25,11 @@ void MainForm::ShowProfiles() {
   strip.name = ProfileTitle(profiles_, profiles_.active);
   strip.program = profiles_.profiles[static_cast<size_t>(profiles_.active)].program;
   strip.canDelete = profiles_.Count() > 1;
+  const Profile& active = profiles_.profiles[static_cast<size_t>(profiles_.active)];
+  if (active.stepButton >= 0)
+    strip.stepButton = SwitchText(active.stepButton) + " on ID " + std::to_string(active.stepJoy);
+  strip.stepScanCaption = stepArming_ != 0 ? texts::kPress : texts::kScan;
+  strip.canClearStep = active.stepButton >= 0 || stepArming_ != 0;
   view_.ShowProfiles(strip);
 }
 
@@ -89,6 +95,7 @@ void MainForm::EnterProfile(int32_t to) {
   // notices held for the display belong to the rows that were shown.
   StopAxisLearning();
   EndButtonLearning();
+  StopStepLearning();
   for (int row = 0; row < kMappingRowCount; ++row) held_.ForgetRow(row);
   profiles_.active = to;
   const Profile& coming = profiles_.profiles[static_cast<size_t>(to)];
@@ -128,6 +135,7 @@ void MainForm::TakeProfileSwitch(int32_t profile) {
     // Stepped round to the same profile: learning ends all the same.
     StopAxisLearning();
     EndButtonLearning();
+    StopStepLearning();
     for (int row = 0; row < kMappingRowCount; ++row) held_.ForgetRow(row);
   }
   ShowEnteredProfile();
@@ -174,6 +182,45 @@ void MainForm::WatchPrograms() {
   if (!any && watch_.Game() < 0) return;
   const int32_t to = watch_.Update(programList_ ? programList_() : RunningProgramNames(), profiles_);
   if (to >= 0) SwitchProfile(to);
+}
+
+// ---- The step button
+
+void MainForm::StopStepLearning() {
+  if (stepArming_ == 0) return;
+  stepArming_ = 0;
+  engine_.Apply(engine_command::LearnStep{false, -1});
+}
+
+void MainForm::LearnStepButton() {
+  // The virtual joystick is passed over: its buttons are the relayed ones.
+  stepArming_ = engine_.Apply(engine_command::LearnStep{true, rows_.targetJoy});
+  ShowProfiles();
+}
+
+void MainForm::ClearStepButton() {
+  StopStepLearning();
+  Profile& active = profiles_.profiles[static_cast<size_t>(profiles_.active)];
+  const bool had = active.stepButton >= 0;
+  active.stepJoy = active.stepButton = -1;
+  if (had && store_) SendProfiles(engine_command::Profiles::Use::Edited);
+  ShowProfiles();
+  UpdateUnsavedMark();
+}
+
+void MainForm::TakeStepLearned(const EngineOutcome::Learned& learned) {
+  // A press for an arming since ended or replaced is no answer.
+  if (learned.arming == 0 || learned.arming != stepArming_) return;
+  stepArming_ = 0;
+  Profile& active = profiles_.profiles[static_cast<size_t>(profiles_.active)];
+  if (!learned.failed && learned.joystick >= 0 && learned.buttons != 0) {
+    active.stepJoy = learned.joystick;
+    active.stepButton = ButtonIndexOfMask(learned.buttons);
+    // The engine reads the new button as it is now: the press that taught it steps nothing.
+    if (store_) SendProfiles(engine_command::Profiles::Use::Edited);
+  }
+  ShowProfiles();
+  UpdateUnsavedMark();
 }
 
 } // namespace zorvan

@@ -3,7 +3,7 @@
 // its places, captions and hints, for every face.
 namespace zorvan::profile_strip {
 
-enum class Kind { List, Edit, Button, Label };
+enum class Kind { List, Edit, Field, Button, Label }; // a field is an edit that only shows
 
 struct Control {
   Kind kind;
@@ -16,7 +16,7 @@ struct Control {
 
 inline constexpr const char* kTitle = "Profile";
 inline constexpr const char* kGroupName = "GroupBoxProfiles";
-inline constexpr int kHeight = 70;
+inline constexpr int kHeight = 96;
 
 // In keyboard order; the indexes below name the ones a face binds.
 inline constexpr Control kControls[] = {
@@ -27,7 +27,14 @@ inline constexpr Control kControls[] = {
     {Kind::Button, "pbDeleteProfile", 394, 16, 56, 21, "Delete", nullptr, nullptr},
     {Kind::Label, nullptr, 8, 44, 60, 17, "Program:", nullptr, nullptr},
     {Kind::Edit, "eProgram", 70, 42, 204, 21, nullptr, "While a program of this name runs, this profile is in use", "none"},
+    {Kind::Button, "pbLiveView", 394, 42, 56, 21, "Output",
+     "Watch what the game sees: the virtual joystick's axes and buttons", nullptr},
+    {Kind::Label, nullptr, 8, 70, 62, 17, "Step with:", nullptr, nullptr},
+    {Kind::Field, "eStepButton", 70, 68, 204, 21, nullptr,
+     "While the relay is on, this button steps to the next profile", "none"},
+    {Kind::Button, "pbScanStep", 280, 68, 56, 21, "Scan", "Learn the step button from the next button pressed on any joystick", nullptr},
+    {Kind::Button, "pbClearStep", 340, 68, 50, 21, "Clear", "This profile gets no step button", nullptr},
 };
-enum Index { kList, kName, kRename, kNew, kDelete, kProgramLabel, kProgram };
+enum Index { kList, kName, kRename, kNew, kDelete, kProgramLabel, kProgram, kLiveView, kStepLabel, kStep, kScanStep, kClearStep };
 
 } // namespace zorvan::profile_strip

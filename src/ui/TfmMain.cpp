@@ -9,6 +9,7 @@
 #include "MessageBoxPresenter.h"
 #include "ProfileStripLayout.h"
 #include "TfmButtons.h"
+#include "TfmLiveView.h"
 #include "ShowingGuard.h"
 
 #include <QCloseEvent>
@@ -93,6 +94,7 @@ TfmMain::TfmMain(Platform& platform, ErrorPresenter* presenter, QWidget* parent)
   title_ = windowTitle();
   Timer1.setInterval(100);
   buttons_ = new TfmButtons(form_, this);
+  liveView_ = new TfmLiveView(form_, this);
   BuildProfileBar();
   BindHandlers();
   BindEdits();
@@ -112,6 +114,8 @@ TfmMain::~TfmMain() {
   showing_ = 1;
   delete buttons_;
   buttons_ = nullptr;
+  delete liveView_;
+  liveView_ = nullptr;
 }
 
 void TfmMain::FindRowControls() {
@@ -228,6 +232,12 @@ void TfmMain::pbButtonsClick(QObject*) {
   buttons_->show();
   buttons_->raise();
   buttons_->activateWindow();
+}
+
+void TfmMain::pbLiveViewClick(QObject*) {
+  liveView_->show();
+  liveView_->raise();
+  liveView_->activateWindow();
 }
 
 void TfmMain::pbNewProfileClick(QObject*) { form_.NewProfile(); }
@@ -416,6 +426,9 @@ void TfmMain::ShowProfiles(const ProfileStrip& strip) {
   profileBar_.name->setText(FromUtf8(strip.name));
   profileBar_.program->setText(FromUtf8(strip.program));
   profileBar_.remove->setEnabled(strip.canDelete);
+  profileBar_.stepButton->setText(FromUtf8(strip.stepButton));
+  profileBar_.scanStep->setText(QString::fromLatin1(strip.stepScanCaption));
+  profileBar_.clearStep->setEnabled(strip.canClearStep);
 }
 
 bool TfmMain::AskDeleteProfile(const std::string& profile) {
@@ -497,6 +510,12 @@ void TfmMain::BuildProfileBar() {
     switch (c.kind) {
     case strip::Kind::List: w = new QComboBox(box); break;
     case strip::Kind::Edit: w = new QLineEdit(box); break;
+    case strip::Kind::Field: {
+      auto* field = new QLineEdit(box);
+      field->setReadOnly(true);
+      w = field;
+      break;
+    }
     case strip::Kind::Button: w = new QPushButton(QString::fromLatin1(c.text), box); break;
     case strip::Kind::Label: w = new QLabel(QString::fromLatin1(c.text), box); break;
     }
@@ -512,6 +531,10 @@ void TfmMain::BuildProfileBar() {
   profileBar_.add = static_cast<QPushButton*>(made[strip::kNew]);
   profileBar_.remove = static_cast<QPushButton*>(made[strip::kDelete]);
   profileBar_.program = static_cast<QLineEdit*>(made[strip::kProgram]);
+  profileBar_.liveView = static_cast<QPushButton*>(made[strip::kLiveView]);
+  profileBar_.stepButton = static_cast<QLineEdit*>(made[strip::kStep]);
+  profileBar_.scanStep = static_cast<QPushButton*>(made[strip::kScanStep]);
+  profileBar_.clearStep = static_cast<QPushButton*>(made[strip::kClearStep]);
   ui_->areas->addWidget(box);
   resize(width(), height() + box->height() + ui_->areas->spacing());
 
@@ -526,6 +549,12 @@ void TfmMain::BuildProfileBar() {
   connect(profileBar_.program, &QLineEdit::textEdited, this, [this](const QString& text) {
     UserCommand([&] { form_.EditProgram(text.toStdString()); });
   });
+  connect(profileBar_.liveView, &QPushButton::clicked, this,
+          [this] { UserCommand([this] { pbLiveViewClick(profileBar_.liveView); }); });
+  connect(profileBar_.scanStep, &QPushButton::clicked, this,
+          [this] { UserCommand([this] { form_.LearnStepButton(); }); });
+  connect(profileBar_.clearStep, &QPushButton::clicked, this,
+          [this] { UserCommand([this] { form_.ClearStepButton(); }); });
 }
 
 } // namespace zorvan

@@ -25,6 +25,7 @@ class QPushButton;
 
 namespace zorvan {
 class TfmButtons;
+class TfmLiveView;
 }
 
 namespace Ui {
@@ -96,12 +97,18 @@ public:
     QPushButton* add = nullptr;
     QPushButton* remove = nullptr;
     QLineEdit* program = nullptr;
+    QPushButton* liveView = nullptr;
+    QLineEdit* stepButton = nullptr;
+    QPushButton* scanStep = nullptr;
+    QPushButton* clearStep = nullptr;
   };
   const ProfileControls& ProfileBar() const noexcept { return profileBar_; }
   const ProfileSet& Profiles() const noexcept { return form_.Profiles(); }
   void SwitchProfile(int32_t to) { form_.SwitchProfile(to); }
   void ChooseProfile(int32_t to) { form_.SwitchProfile(to); }
   void pbNewProfileClick(QObject* Sender);
+  // Shows the live view of the virtual joystick.
+  void pbLiveViewClick(QObject* Sender);
   void pbRenameProfileClick(QObject* Sender);
   void pbDeleteProfileClick(QObject* Sender);
   void WatchPrograms() { form_.WatchPrograms(); }
@@ -117,6 +124,7 @@ public:
   // The settings file's path once it is known (after start-up, unless finding it failed).
   QString SettingsFileInUse() const { return QString::fromStdString(form_.SettingsFileInUse()); }
   TfmButtons& ButtonPage() noexcept { return *buttons_; }
+  TfmLiveView& LiveView() noexcept { return *liveView_; }
   ErrorReport& Report() noexcept { return form_.Report(); }
   // The relay goes on a thread of its own at the next tick, once the window's loop runs: a
   // window still busy with its first paint would take the engine's news (a step button's
@@ -211,6 +219,7 @@ private:
   bool engineAtNextTick_ = false;
   PaintPacer paintPacer_;
   TfmButtons* buttons_ = nullptr; // a window of its own, owned as a child
+  TfmLiveView* liveView_ = nullptr; // the same
   QString title_;                 // the window's own title, without the unsaved mark
   ProfileControls profileBar_;
 };

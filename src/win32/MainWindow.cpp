@@ -6,6 +6,7 @@
 #include "Exception.h"
 #include "FormTexts.h"
 #include "Gauge.h"
+#include "LiveWindow.h"
 #include "GaugeScale.h"
 #include "NumberField.h"
 #include "ProfileStripLayout.h"
@@ -75,6 +76,7 @@ MainWindow::MainWindow(Platform& platform, ErrorPresenter* presenter)
   Layout();
   ticks_ = std::make_unique<TickThread>(window_, kTickMessage);
   buttons_ = std::make_unique<ButtonsWindow>(*form_, instance_, window_);
+  liveView_ = std::make_unique<LiveWindow>(*form_, instance_, window_);
   form_->Open();
   SetTimer(window_, kProgramWatchTimer, kProgramWatchPeriodMs, nullptr);
   SetFocus(Control("cbJoyListSource"));
@@ -92,6 +94,7 @@ MainWindow::~MainWindow() {
   }
   showing_ = 1; // the controls' last notifications are no commands
   buttons_.reset();
+  liveView_.reset();
   if (window_ != nullptr) {
     KillTimer(window_, kProgramWatchTimer);
     SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
@@ -247,6 +250,12 @@ void MainWindow::MakeControls() {
       m.window = Make(L"EDIT", WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, text, id);
       if (c.placeholder != nullptr)
         SendMessageW(m.window, EM_SETCUEBANNER, FALSE, reinterpret_cast<LPARAM>(tipTexts_.emplace_back(Wide(c.placeholder)).c_str()));
+      break;
+    case strip::Kind::Field:
+      // Read-only, yet it selects and copies.
+      m.window = Make(L"EDIT", WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL | ES_READONLY, WS_EX_CLIENTEDGE, text, id);
+      if (c.placeholder != nullptr)
+        SendMessageW(m.window, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(tipTexts_.emplace_back(Wide(c.placeholder)).c_str()));
       break;
     case strip::Kind::Button: m.window = Make(L"BUTTON", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, text, id); break;
     case strip::Kind::Label: m.window = Make(L"STATIC", WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, text, id); break;
@@ -628,6 +637,9 @@ void MainWindow::ShowProfiles(const ProfileStrip& strip) {
   SetText(Control(s::kControls[s::kName].name), strip.name);
   SetText(Control(s::kControls[s::kProgram].name), strip.program);
   EnableWindow(Control(s::kControls[s::kDelete].name), strip.canDelete);
+  SetText(Control(s::kControls[s::kStep].name), strip.stepButton);
+  SetText(Control(s::kControls[s::kScanStep].name), strip.stepScanCaption);
+  EnableWindow(Control(s::kControls[s::kClearStep].name), strip.canClearStep);
 }
 
 bool MainWindow::AskDeleteProfile(const std::string& profile) {
@@ -664,6 +676,9 @@ void MainWindow::Command(int id, int code) {
     if (index == s::kNew && code == BN_CLICKED) UserCommand([&] { form_->NewProfile(); });
     if (index == s::kDelete && code == BN_CLICKED) UserCommand([&] { form_->DeleteProfile(); });
     if (index == s::kProgram && code == EN_CHANGE) UserCommand([&] { form_->EditProgram(TextOf(control)); });
+    if (index == s::kLiveView && code == BN_CLICKED) liveView_->Show();
+    if (index == s::kScanStep && code == BN_CLICKED) UserCommand([&] { form_->LearnStepButton(); });
+    if (index == s::kClearStep && code == BN_CLICKED) UserCommand([&] { form_->ClearStepButton(); });
     return;
   }
   const int index = id - kFirstDescriptionId;

@@ -674,6 +674,149 @@ TEST_F(MainFormTest, GeneralValuesAreClampedWhenSetAndReadAsTyped) {
 
 // The form with the relay on its own thread, as the program runs it: the fake sticks change
 // only at the start of one of the engine's readings, and the test waits for what it expects.
+// The live view follows the virtual joystick through a group switch: the member switched in
+// indicates (its axis walks back to where it stood), then waits for pickup, then follows.
+TEST_F(MainFormTest, TheLiveViewShowsTheOutputThroughASwitchAnIndicationAndAPickup) {
+  WriteSettings("[Main]\nActive=1\nSwitchThreshold=5\nIndicationCounter=3\nIndicationStep=0.2\n"
+                "[Mapping 0]\n0=Joy01,Axs00,Joy02,Axs00,False,True\n"
+                "1=Joy01,Axs01,Joy02,Axs03,False,False\n2=Joy01,Axs01,Joy02,Axs04,False,False\n"
+                "[Switches 0]\n0=Joy01,Btn04,0,1,2\n"
+                "[Buttons 0]\n0=Joy01,Btn00\n12=Joy01,Pov00,Up\n13=Joy01,Pov00,Right\n"
+                "[Virtual Joystick]\nHatMode=1\n");
+  Open();
+  ASSERT_TRUE(boxes.errors.empty()) << boxes.errors[0].text;
+  using S = LiveAxisState;
+  stick().x = 10000;
+  stick().y = 20000;
+  stick().buttons = 1u; // button 0 drives virtual button 0
+  stick().pov = 4500;   // up and right: the hat's up-right
+  form->Tick();
+  LiveFigures live = form->Live();
+  EXPECT_EQ(live.axes[0], 10000);
+  EXPECT_EQ(live.axes[3], 20000);
+  EXPECT_EQ(live.states, (std::array<S, 8>{S::Following, S::Unmapped, S::Unmapped, S::Following, S::Off,
+                                           S::Unmapped, S::Unmapped, S::Unmapped}));
+  EXPECT_EQ(live.buttons, (1u << 0) | (1u << 12) | (1u << 13));
+  EXPECT_TRUE(live.hatMode);
+  EXPECT_STREQ(live_view::HatText(live.hat), "Up Right");
+  EXPECT_EQ(live.sending, LiveSending::Relaying);
+
+  // The press: row 4 comes in and indicates from its last value 0, a step of 131 a tick.
+  stick().buttons = 1u << 4;
+  stick().pov = JOY_POVCENTERED;
+  const struct {
+    int32_t shown;
+    S state;
+  } walk[] = {{262, S::Indicating}, {131, S::Indicating}, {0, S::WaitingForPickup}};
+  for (const auto& step : walk) {
+    form->Tick();
+    live = form->Live();
+    EXPECT_EQ(live.axes[4], step.shown);
+    EXPECT_EQ(live.states[4], step.state) << live_view::StateText(live.states[4]);
+    EXPECT_EQ(live.states[3], S::Off);
+  }
+  EXPECT_EQ(live.buttons, 0u);
+  EXPECT_STREQ(live_view::HatText(live.hat), "Centred");
+
+  // Y is far from 0: held; near it: picked up, and then followed.
+  form->Tick();
+  EXPECT_EQ(form->Live().states[4], S::WaitingForPickup);
+  EXPECT_EQ(form->Live().axes[4], 0);
+  stick().y = 3000;
+  form->Tick();
+  EXPECT_EQ(form->Live().states[4], S::Following);
+  EXPECT_EQ(form->Live().axes[4], 3000);
+  stick().y = 40000;
+  form->Tick();
+  EXPECT_EQ(form->Live().axes[4], 40000);
+
+  // Off, the view keeps what the virtual joystick holds and says so.
+  form->ToggleRelay();
+  stick().y = 1;
+  form->Tick();
+  EXPECT_EQ(form->Live().axes[4], 40000);
+  EXPECT_EQ(form->Live().sending, LiveSending::RelayOff);
+}
+
+// The step button: learned by the strip's Scan from a new press on any physical joystick,
+// shown, cleared, and saved as the profile's StepButton (a file without one stays as it was).
+TEST_F(MainFormTest, TheStepButtonIsLearnedShownClearedAndSaved) {
+  const std::string plain = "[Main]\nVer=1\nActive=0\nMappingCount=1\nActiveMapping=0\nPollInterval=10\n"
+                            "SwitchThreshold=5\nIndicationCounter=30\nIndicationStep=0.2\n"
+                            "[Mapping 0]\n0=Joy01,Axs00,Joy02,Axs00,False,True\n";
+  WriteSettings(plain);
+  Open();
+  ASSERT_TRUE(boxes.errors.empty()) << boxes.errors[0].text;
+  EXPECT_EQ(view.profiles.stepButton, "");
+  EXPECT_FALSE(view.profiles.canClearStep);
+
+  joys.joys[0].pos.buttons = 1u << 2; // held before the Scan: no press
+  form->LearnStepButton();
+  EXPECT_STREQ(view.profiles.stepScanCaption, "Press");
+  EXPECT_TRUE(view.profiles.canClearStep) << "Clear ends the scan";
+  form->Tick();
+  joys.joys[2].pos.buttons = 1u; // the virtual joystick's own button echoes the relay
+  form->Tick();
+  EXPECT_TRUE(form->LearningStepButton());
+  joys.joys[0].pos.buttons = 0;
+  form->Tick();
+  stick().buttons = 1u << 7;
+  form->Tick();
+  EXPECT_FALSE(form->LearningStepButton());
+  EXPECT_EQ(view.profiles.stepButton, "Btn07 on ID 1");
+  EXPECT_STREQ(view.profiles.stepScanCaption, "Scan");
+  EXPECT_TRUE(view.profiles.canClearStep);
+  EXPECT_TRUE(view.unsaved);
+  form->Save();
+  EXPECT_EQ(ReadSettings(), plain + "[Profile 0]\nName=\nStepButton=Joy01,Btn07\n");
+
+  // A Scan that is cleared learns nothing; Clear then takes the button away.
+  stick().buttons = 0;
+  form->LearnStepButton();
+  form->Tick();
+  form->ClearStepButton();
+  EXPECT_FALSE(form->LearningStepButton());
+  stick().buttons = 1u << 3;
+  form->Tick();
+  EXPECT_EQ(view.profiles.stepButton, "");
+  EXPECT_STREQ(view.profiles.stepScanCaption, "Scan");
+  EXPECT_FALSE(view.profiles.canClearStep);
+  EXPECT_TRUE(view.unsaved);
+  form->Save();
+  EXPECT_EQ(ReadSettings(), plain) << "without a step button the file is what it was";
+}
+
+// A learned step button steps at once, but not for the press that taught it.
+TEST_F(MainFormTest, ALearnedStepButtonStepsFromItsNextPress) {
+  WriteSettings(kTwoProfiles);
+  Open();
+  form->ClearStepButton();
+  EXPECT_EQ(view.profiles.stepButton, "");
+  stick().buttons = 1u << 7;
+  form->Tick();
+  EXPECT_EQ(form->Profiles().active, 0) << "cleared: button 7 steps no more";
+  stick().buttons = 0;
+  form->LearnStepButton();
+  form->Tick();
+  stick().buttons = 1u << 5;
+  form->Tick();
+  ASSERT_EQ(view.profiles.stepButton, "Btn05 on ID 1");
+  form->Tick();
+  EXPECT_EQ(form->Profiles().active, 0) << "the press that taught it";
+  stick().buttons = 0;
+  form->Tick();
+  stick().buttons = 1u << 5;
+  form->Tick();
+  EXPECT_EQ(form->Profiles().active, 1);
+  EXPECT_EQ(view.profiles.stepButton, "Btn07 on ID 1") << "Drive's own";
+
+  // A switch ends a scan that waits.
+  form->LearnStepButton();
+  form->SwitchProfile(0);
+  EXPECT_FALSE(form->LearningStepButton());
+  EXPECT_STREQ(view.profiles.stepScanCaption, "Scan");
+}
+
 class RunningFormTest : public MainFormTest {
 protected:
   void TearDown() override { form.reset(); }
@@ -746,6 +889,27 @@ TEST_F(RunningFormTest, AStepPressSwitchesInThePassThatSeesItWithTheMovesAroundI
   ASSERT_TRUE(TickUntil([this] { return form->Profiles().active == 0; }));
   Change([this] { stick().x = 11500; });
   ASSERT_TRUE(TickUntil([this] { return X() == 11500; }));
+}
+
+// With the engine's thread: the live view reads what its passes published.
+TEST_F(RunningFormTest, TheLiveViewFollowsTheRunningEngine) {
+  StartWith(kExampleSettingsFile);
+  Change([this] { stick().x = 7777; });
+  ASSERT_TRUE(TickUntil([this] {
+    const LiveFigures live = form->Live();
+    return live.axes[0] == 7777 && live.states[0] == LiveAxisState::Following;
+  }));
+  EXPECT_EQ(form->Live().states[4], LiveAxisState::Off) << "the group's second member";
+}
+
+// With the engine's thread: the step button is learned between its passes.
+TEST_F(RunningFormTest, TheStepButtonIsLearnedWhileTheEngineRuns) {
+  StartWith(kExampleSettingsFile);
+  form->LearnStepButton();
+  Change([this] { stick().buttons = 1u << 9; });
+  ASSERT_TRUE(TickUntil([this] { return !form->LearningStepButton(); }));
+  EXPECT_EQ(view.profiles.stepButton, "Btn09 on ID 1");
+  EXPECT_TRUE(view.unsaved);
 }
 
 TEST(NumberFieldTest, TextReadsAsANumberOrTheMinimumAndSettlesIntoTheRange) {

@@ -116,7 +116,7 @@ TEST(HideSticksEndToEnd, TheRelaySwitchReleasesTheStickAndTakesItAgain) {
   EXPECT_TRUE(stickReader.Collect(kQuietWindow).empty()) << "relaying: another evdev reader sees nothing";
 
   // The relay's switch ("On", right of the general settings, above Save Settings).
-  ASSERT_TRUE(display.Window("click Zorvan 402 -133", why)) << why;
+  ASSERT_TRUE(display.Window("click Zorvan 402 -159", why)) << why;
   EXPECT_TRUE(MovesGetThrough(stick, 20000, seenByOthers)) << "switched off: the stick is seen again";
   if (js) {
     stick.MoveAxis(ABS_X, 65535);
@@ -126,7 +126,7 @@ TEST(HideSticksEndToEnd, TheRelaySwitchReleasesTheStickAndTakesItAgain) {
   stick.MoveAxis(ABS_X, 50000);
   EXPECT_FALSE(relayedWithin(50000, kQuietWindow)) << "switched off: nothing is relayed";
 
-  ASSERT_TRUE(display.Window("click Zorvan 402 -133", why)) << why;
+  ASSERT_TRUE(display.Window("click Zorvan 402 -159", why)) << why;
   EXPECT_TRUE(MovesGetThrough(stick, 30000, relayed)) << "switched on: the relay follows again";
   stickReader.Discard();
   std::optional<int> joydevBefore;

@@ -62,7 +62,7 @@ TEST_F(DesktopTest, VirtualJoystickStatusLine) {
       EXPECT_EQ(status->focusPolicy() & Qt::TabFocus, 0);
     } else {
       EXPECT_TRUE(status->text().isEmpty());
-      EXPECT_EQ(window->size(), QSize(469, 610)); // with the profile strip
+      EXPECT_EQ(window->size(), QSize(469, 636)); // with the profile strip
     }
     // Never a box: the relay goes on without the device.
     EXPECT_TRUE(presenter.boxes.empty());

@@ -133,6 +133,38 @@ TEST_F(ProfilesWindowTest, TheStepButtonWorksWhileAMappedJoystickIsUnplugged) {
   EXPECT_EQ(Active(), 1);
 }
 
+// The strip's step button: Scan learns it from the next press on any joystick, the field
+// shows it, Clear takes it away, and each profile shows its own.
+TEST_F(ProfilesWindowTest, TheStripLearnsShowsAndClearsTheStepButton) {
+  WriteSettings(kTwoProfiles);
+  Create();
+  EXPECT_EQ(bar().stepButton->text(), "Btn07 on ID 1");
+  EXPECT_TRUE(bar().stepButton->isReadOnly());
+  EXPECT_EQ(bar().stepButton->placeholderText(), "none");
+  bar().clearStep->click();
+  EXPECT_EQ(bar().stepButton->text(), "");
+  EXPECT_FALSE(bar().clearStep->isEnabled());
+  EXPECT_TRUE(window->HasUnsavedChanges());
+
+  bar().scanStep->click();
+  EXPECT_EQ(bar().scanStep->text(), "Press");
+  EXPECT_TRUE(bar().clearStep->isEnabled());
+  joys.joys[0].pos.buttons = 1u << 11;
+  Tick();
+  EXPECT_EQ(bar().stepButton->text(), "Btn11 on ID 0");
+  EXPECT_EQ(bar().scanStep->text(), "Scan");
+  joys.joys[0].pos.buttons = 0;
+  Tick();
+  joys.joys[0].pos.buttons = 1u << 11;
+  Tick();
+  EXPECT_EQ(Active(), 1) << "the learned button steps";
+  EXPECT_EQ(bar().stepButton->text(), "Btn07 on ID 1") << "Drive keeps its own";
+
+  window->SaveSettings();
+  EXPECT_NE(ReadSettings().find("[Profile 0]\nName=Flight\nStepButton=Joy00,Btn11\n"), std::string::npos)
+      << ReadSettings();
+}
+
 TEST_F(ProfilesWindowTest, ARunningProgramTakesItsProfileAndTheOldOneReturns) {
   WriteSettings(std::string(kTwoProfiles) + "[Profile 2]\nName=Other\n");
   // Three profiles, Other in use.

@@ -269,17 +269,17 @@ TEST_F(StartupTest, LayoutAtCreation) {
   const QPoint offCentre =
       window->geometry().center() - window->screen()->availableGeometry().center();
   EXPECT_LE(offCentre.manhattanLength(), 4);
-  // The profile strip adds its 70 pixels below the general settings.
-  EXPECT_EQ(window->size(), QSize(469, 610));
+  // The profile strip adds its 96 pixels below the general settings.
+  EXPECT_EQ(window->size(), QSize(469, 636));
   window->layout()->activate();
   EXPECT_EQ(ui().GroupBox1->geometry(), QRect(0, 0, 469, 177));
   EXPECT_EQ(ui().GroupBox2->geometry(), QRect(0, 177, 469, 272));
   EXPECT_EQ(ui().GroupBox5->geometry(), QRect(0, 449, 469, 91));
-  EXPECT_EQ(window->findChild<QWidget*>("GroupBoxProfiles")->geometry(), QRect(0, 540, 469, 70));
+  EXPECT_EQ(window->findChild<QWidget*>("GroupBoxProfiles")->geometry(), QRect(0, 540, 469, 96));
   // The size is fixed: a resize changes nothing.
   window->resize(300, 700);
   QCoreApplication::processEvents();
-  EXPECT_EQ(window->size(), QSize(469, 610));
+  EXPECT_EQ(window->size(), QSize(469, 636));
   EXPECT_EQ(ui().GroupBox2->geometry(), QRect(0, 177, 469, 272));
   EXPECT_EQ(ui().GroupBox3->geometry(), QRect(9, 40, 448, 225));
 

@@ -702,7 +702,8 @@ TEST_F(WindowTest, TabFollowsTheColumns) {
   expected << "pbActive" << "Button1" << "sePollInterval" << "seSwitchThreshold"
            << "seIndicationCounter" << "eIndicationStep" << "pbButtons";
   expected << "cbProfile" << "eProfileName" << "pbRenameProfile" << "pbNewProfile"
-           << "eProgram" << "cbJoyListSource"; // Delete is off with one profile
+           << "eProgram" << "pbLiveView" << "eStepButton" << "pbScanStep"
+           << "cbJoyListSource"; // Delete is off with one profile, Clear without a step button
 
   QStringList visited;
   for (int i = 0; i < expected.size(); ++i) {

@@ -4,6 +4,7 @@
 #include "ExampleSettings.h"
 #include "FakeJoystickService.h"
 #include "Gauge.h"
+#include "LiveWindow.h"
 #include "MainWindow.h"
 #include "RecordingChannel.h"
 #include "TempFolder.h"
@@ -290,6 +291,86 @@ TEST_F(Win32WindowTest, TheJoystickListsShowShortItemsMarkTheOwnJoystickAndFollo
   for (HWND list : {window->Control("cbJoyListSource"), window->Control("cbJoyListTarget"), stick})
     EXPECT_EQ(item(list, 5), "ID 5 - Off");
   EXPECT_EQ(Selected(window->Control("cbJoyListSource")), 5);
+// The strip's Output button opens the live view, whose own frames show what the virtual
+// joystick was last sent and the state of each row.
+TEST_F(Win32WindowTest, TheOutputButtonOpensALiveViewThatFollowsTheVirtualJoystick) {
+  WriteBytes(SettingsPath(), "[Main]\nActive=1\nIndicationCounter=2\nIndicationStep=1\n"
+                             "[Mapping 0]\n0=Joy01,Axs00,Joy02,Axs00,False,True\n"
+                             "1=Joy01,Axs01,Joy02,Axs06,False,False\n2=Joy01,Axs01,Joy02,Axs07,False,False\n"
+                             "[Switches 0]\n0=Joy01,Btn04,0,1,2\n[Buttons 0]\n3=Joy01,Btn00\n"
+                             "[Virtual Joystick]\nHatMode=1\n");
+  Create();
+  ASSERT_TRUE(boxes.shown.empty()) << boxes.shown[0].text;
+  win32::LiveWindow& live = window->LiveView();
+  EXPECT_FALSE(IsWindowVisible(live.Handle()));
+  EXPECT_EQ(Text(window->Control("pbLiveView")), "Output");
+  Click(window->Control("pbLiveView"));
+  ASSERT_TRUE(IsWindowVisible(live.Handle()));
+  EXPECT_EQ(Text(live.Handle()), "Virtual Joystick Output");
+
+  joys.joys[1].pos.x = 4321;
+  joys.joys[1].pos.buttons = 1u;
+  window->Tick();
+  // The view's timer carries the figures over.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (Text(live.Value(0)) != "4321" && std::chrono::steady_clock::now() < deadline) {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    Sleep(1);
+  }
+  ASSERT_EQ(Text(live.Value(0)), "4321");
+  EXPECT_EQ(Text(live.State(0)), "On");
+  EXPECT_EQ(Text(live.State(6)), "On");
+  EXPECT_EQ(Text(live.State(7)), "Off");
+  EXPECT_EQ(Text(live.State(1)), "");
+  EXPECT_EQ(Text(live.Button(3)), "\u25CF");
+  EXPECT_EQ(Text(live.Button(4)), "\u25CB");
+  EXPECT_TRUE(IsWindowVisible(live.Hat()));
+  EXPECT_EQ(Text(live.Hat()), "Centred");
+  EXPECT_FALSE(IsWindowEnabled(live.Button(12))) << "in hat mode the hat stands for buttons 13 to 16";
+
+  joys.joys[1].pos.buttons = 1u << 4;
+  window->Tick();
+  live.ShowFrame();
+  EXPECT_EQ(Text(live.Value(7)), "655");
+  EXPECT_EQ(Text(live.State(7)), "Indicating");
+  window->Tick();
+  live.ShowFrame();
+  EXPECT_EQ(Text(live.State(7)), "Waiting for pickup");
+
+  SendMessageW(live.Handle(), WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindowVisible(live.Handle()));
+  EXPECT_FALSE(window->Closed());
+}
+
+// The strip's step button: Scan learns it, the field shows it, Clear takes it away, Save keeps it.
+TEST_F(Win32WindowTest, TheStripLearnsShowsClearsAndSavesTheStepButton) {
+  const std::string plain = "[Main]\nVer=1\nActive=0\nMappingCount=1\nActiveMapping=0\nPollInterval=10\n"
+                            "SwitchThreshold=5\nIndicationCounter=30\nIndicationStep=0.2\n"
+                            "[Mapping 0]\n0=Joy01,Axs00,Joy02,Axs00,False,True\n";
+  WriteBytes(SettingsPath(), plain);
+  Create();
+  HWND field = window->Control("eStepButton"), scan = window->Control("pbScanStep"),
+       clear = window->Control("pbClearStep");
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(Text(field), "");
+  EXPECT_NE(GetWindowLongPtrW(field, GWL_STYLE) & ES_READONLY, 0);
+  EXPECT_FALSE(IsWindowEnabled(clear));
+  Click(scan);
+  EXPECT_EQ(Text(scan), "Press");
+  window->Tick();
+  joys.joys[0].pos.buttons = 1u << 3;
+  window->Tick();
+  EXPECT_EQ(Text(field), "Btn03 on ID 0");
+  EXPECT_EQ(Text(scan), "Scan");
+  EXPECT_TRUE(IsWindowEnabled(clear));
+  EXPECT_EQ(Text(window->Handle()), "Zorvan *");
+  Click(window->Control("Button1"));
+  EXPECT_EQ(ReadBytes(SettingsPath()), plain + "[Profile 0]\nName=\nStepButton=Joy00,Btn03\n");
+  Click(clear);
+  EXPECT_EQ(Text(field), "");
+  Click(window->Control("Button1"));
+  EXPECT_EQ(ReadBytes(SettingsPath()), plain);
 }
 
 TEST_F(Win32WindowTest, ALoadErrorShowsItsBox) {
