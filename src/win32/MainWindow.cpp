@@ -467,6 +467,7 @@ void MainWindow::StopTicks() {
 
 void MainWindow::ShowDeviceLine(const std::string& text) {
   HWND line = Control("lbVirtualJoyStatus");
+  ShowTrayState(); // the hint tells whether the relay has anywhere to send
   if (text.empty()) {
     ShowWindow(line, SW_HIDE);
     statusLineHeight_ = 0;
@@ -642,7 +643,8 @@ void MainWindow::ShowTrayState() {
   icon.hWnd = window_;
   icon.uID = kTrayId;
   icon.uFlags = NIF_TIP;
-  const std::wstring hint = Wide(texts::TrayHint(relayOn_, form_ ? form_->SettingsFileInUse() : std::string()));
+  if (!form_) return;
+  const std::wstring hint = Wide(form_->TrayHint());
   lstrcpynW(icon.szTip, hint.c_str(), static_cast<int>(std::size(icon.szTip)));
   Shell_NotifyIconW(NIM_MODIFY, &icon);
 }
