@@ -1,7 +1,7 @@
 #pragma once
 // The button page as a window of its own: sixteen rows (source joystick, source button or hat
 // direction, Scan, Clear, a live indicator), the virtual joystick's hat mode and axes, then
-// hiding the mapped sticks and the line for SDL games. It
+// hiding the mapped sticks and the line for SDL games, as far as the system honours them. It
 // shows the model's button page and hands the user's edits to it.
 #include "MainForm.h"
 
@@ -23,7 +23,11 @@ public:
   ButtonsWindow& operator=(const ButtonsWindow&) = delete;
 
   HWND Handle() const noexcept { return window_; }
+  // Opens the page beside its owner or centred on it, inside the monitor's work area; a page
+  // taller than that scrolls.
   void Show();
+  // Scrolls the page's content to a place, in pixels from its top (clamped).
+  void ScrollTo(int position);
   void SetJoystickItems(const std::vector<std::string>& items);
   void ShowRows(const ButtonRows& rows);
   void ShowScanCaption(int row, const char* caption);
@@ -48,7 +52,15 @@ private:
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
   HWND Make(const wchar_t* cls, DWORD style, const std::string& text, int x, int y, int width, int height,
             int id, const char* tip);
-  void Command(int id, int code);
+  struct Outer {
+    int width, height;
+  };
+  // The window's size with the whole content in view.
+  Outer OuterSize() const;
+  void Place();
+  void ScrollIntoView(HWND control);
+  void Scrolled(int code);
+  void Command(HWND control, int id, int code);
   VirtualJoyOptions ShownOptions() const;
   int Scale(int value) const noexcept { return MulDiv(value, dpi_, 96); }
 
@@ -65,6 +77,7 @@ private:
   HWND sdlLine_ = nullptr;
   std::deque<std::wstring> tipTexts_; // the hints point into these: a deque never moves them
   int showing_ = 0;
+  int scrolled_ = 0; // pixels of content above the client area
 };
 
 } // namespace zorvan::win32

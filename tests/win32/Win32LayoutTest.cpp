@@ -1,0 +1,199 @@
+// The Win32 windows at the monitor's DPI: inside the work area, a row's controls of one height,
+// captions clear of their neighbours, and the program's own icon. windows-check.sh runs these
+// again at 144 and 192 dpi on a 2560 x 1440 screen.
+#include "ButtonsWindow.h"
+#include "FakeJoystickService.h"
+#include "MainWindow.h"
+#include "ProfileStripLayout.h"
+#include "RecordingChannel.h"
+#include "TempFolder.h"
+#include "TfmMainLayout.h"
+#include "Wide.h"
+
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace zorvan::test {
+namespace {
+
+class NoBoxes : public ErrorPresenter {
+public:
+  std::vector<std::string> shown;
+  void Present(const std::string&, const std::string& text, bool) override { shown.push_back(text); }
+  bool Showing() const override { return false; }
+  void Inform(const std::string&, const std::string& text) override { shown.push_back(text); }
+};
+
+RECT ScreenRect(HWND window) {
+  RECT r{};
+  GetWindowRect(window, &r);
+  return r;
+}
+int Height(HWND window) {
+  const RECT r = ScreenRect(window);
+  return r.bottom - r.top;
+}
+bool Inside(const RECT& inner, const RECT& outer) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right && inner.bottom <= outer.bottom;
+}
+std::string Describe(const RECT& r) {
+  return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ")-(" + std::to_string(r.right) + ", " +
+         std::to_string(r.bottom) + ")";
+}
+
+class Win32LayoutTest : public ::testing::Test {
+protected:
+  Win32LayoutTest() : platform{joys, channel, folder.Path("zorvan.exe"), '.'} {
+    static const bool initialised = [] {
+      INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_UPDOWN_CLASS | ICC_BAR_CLASSES};
+      return InitCommonControlsEx(&controls) != FALSE;
+    }();
+    EXPECT_TRUE(initialised);
+    joys.Present(0).caps.numAxes = 2;
+    for (size_t id = 1; id < joys.joys.size(); ++id) joys.Unplug(static_cast<int32_t>(id));
+    // A taskbar at the screen's foot, as on a desktop; the virtual screens have none.
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &savedWork, 0);
+    HDC screen = GetDC(nullptr);
+    RECT work = savedWork;
+    work.bottom -= MulDiv(48, GetDeviceCaps(screen, LOGPIXELSY), 96);
+    ReleaseDC(nullptr, screen);
+    SystemParametersInfoW(SPI_SETWORKAREA, 0, &work, 0);
+    // No virtual joystick: the red line under its list shows.
+    channel.openResult = kInvalidDeviceHandle;
+    channel.openFailure = "vJoy is not installed: its interface could not be loaded.";
+  }
+  ~Win32LayoutTest() override { SystemParametersInfoW(SPI_SETWORKAREA, 0, &savedWork, 0); }
+  int Scale(int value) const { return MulDiv(value, dpi, 96); }
+  RECT WorkArea() const {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(window->Handle(), MONITOR_DEFAULTTONEAREST), &monitor);
+    return monitor.rcWork;
+  }
+  win32::MainWindow& Create() {
+    window = std::make_unique<win32::MainWindow>(platform, &boxes);
+    HDC dc = GetDC(window->Handle());
+    dpi = GetDeviceCaps(dc, LOGPIXELSY);
+    ReleaseDC(window->Handle(), dc);
+    std::printf("at %d dpi, work area %s\n", dpi, Describe(WorkArea()).c_str());
+    return *window;
+  }
+
+  TempFolder folder;
+  FakeJoystickService joys{16};
+  RecordingChannel channel;
+  Platform platform;
+  NoBoxes boxes;
+  std::unique_ptr<win32::MainWindow> window;
+  int dpi = 96;
+  RECT savedWork{};
+};
+
+TEST_F(Win32LayoutTest, BothWindowsOpenInsideTheWorkAreaAndThePageBesideOrCentredOnTheWindow) {
+  Create();
+  window->Show(false);
+  win32::ButtonsWindow& page = window->ButtonPage();
+  page.Show();
+  const RECT work = WorkArea();
+  const RECT main = ScreenRect(window->Handle());
+  const RECT shown = ScreenRect(page.Handle());
+  EXPECT_TRUE(Inside(main, work)) << Describe(main) << " in " << Describe(work);
+  EXPECT_TRUE(Inside(shown, work)) << Describe(shown) << " in " << Describe(work);
+  const bool beside = shown.left >= main.right || shown.right <= main.left;
+  const bool centred = std::abs((shown.left + shown.right) - (main.left + main.right)) <= 2;
+  EXPECT_TRUE(beside || centred) << "the page " << Describe(shown) << ", the window " << Describe(main);
+
+  std::printf("the page %s\n", (GetWindowLongPtrW(page.Handle(), GWL_STYLE) & WS_VSCROLL) != 0
+                                   ? "scrolls"
+                                   : "shows its whole content");
+  // Everything on the page can be brought into view: its first row, and its last control.
+  RECT client;
+  GetClientRect(page.Handle(), &client);
+  MapWindowPoints(page.Handle(), nullptr, reinterpret_cast<POINT*>(&client), 2);
+  EXPECT_TRUE(Inside(ScreenRect(page.SourceJoy(0)), client)) << "the first row is in view when the page opens";
+  page.ScrollTo(1 << 20);
+  EXPECT_TRUE(Inside(ScreenRect(page.SdlIgnoreLine()), client))
+      << "the SDL line " << Describe(ScreenRect(page.SdlIgnoreLine())) << " in " << Describe(client);
+  // The keyboard brings a control out of sight into view.
+  SetFocus(page.SourceJoy(0));
+  EXPECT_TRUE(Inside(ScreenRect(page.SourceJoy(0)), client)) << Describe(ScreenRect(page.SourceJoy(0)));
+}
+
+TEST_F(Win32LayoutTest, ARowsListsEditsAndButtonsShareOneHeight) {
+  Create();
+  // The description's heights, scaled: lists 21 beside buttons of 20 and 21, edits of 21 and 22.
+  for (const win32::ControlDescription& c : win32::kControls) {
+    if (c.kind != win32::Kind::ComboBox && c.kind != win32::Kind::PushButton && c.kind != win32::Kind::LineEdit) continue;
+    EXPECT_NEAR(Height(window->Control(c.name)), Scale(c.height), 1) << c.name;
+  }
+  for (const profile_strip::Control& c : profile_strip::kControls) {
+    if (c.name == nullptr) continue;
+    EXPECT_NEAR(Height(window->Control(c.name)), Scale(c.height), 1) << c.name;
+  }
+  win32::ButtonsWindow& page = window->ButtonPage();
+  for (int r = 0; r < kButtonRowCount; ++r) {
+    const int button = Height(page.Scan(r));
+    EXPECT_EQ(Height(page.SourceJoy(r)), button) << "row " << r;
+    EXPECT_EQ(Height(page.Source(r)), button) << "row " << r;
+    EXPECT_EQ(Height(page.Clear(r)), button) << "row " << r;
+  }
+}
+
+TEST_F(Win32LayoutTest, CaptionsKeepClearOfTheirEditsAndTheRedLineHasItsMargin) {
+  Create();
+  const auto inWindow = [this](HWND control) {
+    RECT r = ScreenRect(control);
+    MapWindowPoints(nullptr, window->Handle(), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  };
+  const auto textWidth = [](HWND label) {
+    wchar_t text[128] = {};
+    const int n = GetWindowTextW(label, text, 128);
+    HDC dc = GetDC(label);
+    HGDIOBJ before = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, text, n, &extent);
+    SelectObject(dc, before);
+    ReleaseDC(label, dc);
+    return static_cast<int>(extent.cx);
+  };
+  const struct {
+    const char* caption;
+    const char* field;
+  } pairs[] = {{"Label13", "sePollInterval"},
+               {"Label14", "seSwitchThreshold"},
+               {"Label32", "seIndicationCounter"},
+               {"Label33", "eIndicationStep"}};
+  for (const auto& p : pairs) {
+    const int textEnd = inWindow(window->Control(p.caption)).left + textWidth(window->Control(p.caption));
+    EXPECT_LT(textEnd, inWindow(window->Control(p.field)).left - Scale(1)) << p.caption << " ends too close to " << p.field;
+  }
+  HWND line = window->Control("lbVirtualJoyStatus");
+  ASSERT_NE(GetWindowLongPtrW(line, GWL_STYLE) & WS_VISIBLE, 0) << "the channel has no device";
+  const RECT r = inWindow(line);
+  RECT client;
+  GetClientRect(window->Handle(), &client);
+  EXPECT_GE(r.left, Scale(8) - 1);
+  EXPECT_LE(r.right, client.right - Scale(8) + 1);
+}
+
+TEST(Win32IconTest, TheProgramCarriesItsIconAtTheSizesWindowsAsksFor) {
+  HMODULE program = LoadLibraryExW(win32::Wide(ZORVAN_PROGRAM).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(program, nullptr) << ZORVAN_PROGRAM;
+  EXPECT_NE(FindResourceW(program, MAKEINTRESOURCEW(1), reinterpret_cast<LPCWSTR>(RT_GROUP_ICON)), nullptr);
+  for (int size : {16, 24, 32, 48, 256}) {
+    HICON icon = static_cast<HICON>(LoadImageW(program, MAKEINTRESOURCEW(1), IMAGE_ICON, size, size, 0));
+    EXPECT_NE(icon, nullptr) << size;
+    if (icon != nullptr) DestroyIcon(icon);
+  }
+  FreeLibrary(program);
+}
+
+} // namespace
+} // namespace zorvan::test
