@@ -22,28 +22,33 @@ constexpr int ClampInto(int start, int length, int low, int high) noexcept {
   return start < low ? low : start;
 }
 
+// A page of the outer size wanted.width x wanted.height at wanted's place, as it fits the work
+// area: no taller or wider than it (scrolling when too tall), and moved onto it.
+constexpr PagePlace FitPage(const ScreenBox& wanted, const ScreenBox& work, int scrollBarWidth) noexcept {
+  PagePlace place;
+  place.scrolls = wanted.height > work.height;
+  ScreenBox& box = place.box;
+  box.height = place.scrolls ? work.height : wanted.height;
+  box.width = place.scrolls ? wanted.width + scrollBarWidth : wanted.width;
+  if (box.width > work.width) box.width = work.width;
+  box.left = ClampInto(wanted.left, box.width, work.left, work.right());
+  box.top = ClampInto(wanted.top, box.height, work.top, work.bottom());
+  return place;
+}
+
 // owner: the window's outer box; width, height: the page's outer size with its whole content;
 // gap: the room left between the two.
 constexpr PagePlace PlacePage(const ScreenBox& owner, int width, int height, const ScreenBox& work,
                               int scrollBarWidth, int gap) noexcept {
-  PagePlace place;
-  place.scrolls = height > work.height;
-  ScreenBox& box = place.box;
-  box.height = place.scrolls ? work.height : height;
-  box.width = (place.scrolls ? width + scrollBarWidth : width);
-  if (box.width > work.width) box.width = work.width;
-  const int top = ClampInto(owner.top, box.height, work.top, work.bottom());
-  if (owner.right() + gap + box.width <= work.right()) {
-    box.left = owner.right() + gap;
-    box.top = top;
-  } else if (owner.left - gap - box.width >= work.left) {
-    box.left = owner.left - gap - box.width;
-    box.top = top;
-  } else {
-    box.left = ClampInto(owner.left + (owner.width - box.width) / 2, box.width, work.left, work.right());
-    box.top = ClampInto(owner.top + (owner.height - box.height) / 2, box.height, work.top, work.bottom());
+  const PagePlace fitted = FitPage({work.left, work.top, width, height}, work, scrollBarWidth);
+  const int w = fitted.box.width, h = fitted.box.height;
+  ScreenBox at{owner.left + (owner.width - w) / 2, owner.top + (owner.height - h) / 2, width, height};
+  if (owner.right() + gap + w <= work.right()) {
+    at = {owner.right() + gap, owner.top, width, height};
+  } else if (owner.left - gap - w >= work.left) {
+    at = {owner.left - gap - w, owner.top, width, height};
   }
-  return place;
+  return FitPage(at, work, scrollBarWidth);
 }
 
 } // namespace zorvan

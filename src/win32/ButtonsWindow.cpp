@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
 
 namespace zorvan::win32 {
 
@@ -43,6 +44,14 @@ enum Column { kJoy, kSource, kScanColumn, kClearColumn };
 constexpr int kHatModeId = 900, kFirstAxisId = 910, kHideSticksId = 920, kSdlLineId = 921;
 
 const wchar_t* ClassName() { return L"ZorvanButtons"; }
+
+ScreenBox WorkAreaOf(HMONITOR monitor) {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  GetMonitorInfoW(monitor, &info);
+  const RECT& work = info.rcWork;
+  return {work.left, work.top, work.right - work.left, work.bottom - work.top};
+}
 
 
 } // namespace
@@ -77,8 +86,6 @@ ButtonsWindow::ButtonsWindow(MainForm& form, HINSTANCE instance, HWND owner) : f
     Make(L"STATIC", SS_LEFTNOWORDWRAP | SS_NOPREFIX, texts::VirtualButtonName(r), kLabelX, y + 4, kJoyX - kLabelX - 4, 13, 0, nullptr);
     row.joy = Make(L"COMBOBOX", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, "", kJoyX, y, 134, kRowHeight * 9, id + kJoy, texts::kJoystickTip);
     row.source = Make(L"COMBOBOX", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, "", kSourceX, y, 92, kRowHeight * 9, id + kSource, texts::kSourceTip);
-    SetClosedListHeight(row.joy, Scale(kRowHeight));
-    SetClosedListHeight(row.source, Scale(kRowHeight));
     for (int32_t item = 0; item < kButtonSourceItems; ++item)
       SendMessageW(row.source, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(ButtonSourceText(item)).c_str()));
     row.scan = Make(L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY, texts::kScanCaption, kScanX, y, 50, kRowHeight, id + kScanColumn, texts::kScanTip);
@@ -138,6 +145,8 @@ HWND ButtonsWindow::Make(const wchar_t* cls, DWORD style, const std::string& tex
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
   if (control == nullptr) throw Exception("A control of the button page could not be created.");
   SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  placed_.push_back({control, x, y, width, height, std::wstring_view(cls) == L"COMBOBOX"});
+  if (placed_.back().list) SetClosedListHeight(control, Scale(kRowHeight));
   if (tip != nullptr) AddTip(tips_, window_, control, tipTexts_.emplace_back(Wide(tip)).data());
   return control;
 }
@@ -148,19 +157,7 @@ void ButtonsWindow::Show() {
   SetForegroundWindow(window_);
 }
 
-void ButtonsWindow::Place() {
-  HWND owner = GetWindow(window_, GW_OWNER);
-  RECT own{};
-  if (owner != nullptr) GetWindowRect(owner, &own);
-  MONITORINFO monitor{};
-  monitor.cbSize = sizeof monitor;
-  GetMonitorInfoW(MonitorFromWindow(owner != nullptr ? owner : window_, MONITOR_DEFAULTTONEAREST), &monitor);
-  const RECT& work = monitor.rcWork;
-  const Outer outer = OuterSize();
-  const PagePlace place =
-      PlacePage({own.left, own.top, own.right - own.left, own.bottom - own.top}, outer.width, outer.height,
-                {work.left, work.top, work.right - work.left, work.bottom - work.top},
-                GetSystemMetrics(SM_CXVSCROLL), Scale(kMargin));
+void ButtonsWindow::Apply(const PagePlace& place) {
   ScrollTo(0);
   SetWindowPos(window_, nullptr, place.box.left, place.box.top, place.box.width, place.box.height,
                SWP_NOZORDER | SWP_NOACTIVATE);
@@ -173,6 +170,34 @@ void ButtonsWindow::Place() {
   bar.nMax = Scale(kHeight) - 1;
   bar.nPage = static_cast<UINT>(client.bottom);
   SetScrollInfo(window_, SB_VERT, &bar, TRUE);
+}
+
+void ButtonsWindow::DpiChanged(int dpi, const RECT& suggested) {
+  ScrollTo(0);
+  dpi_ = dpi;
+  HFONT before = font_;
+  font_ = MakeFaceFont(8, dpi_);
+  for (const Placed& p : placed_) {
+    SendMessageW(p.control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    SetWindowPos(p.control, nullptr, Scale(p.x), Scale(p.y), Scale(p.width), Scale(p.height),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    if (p.list) SetClosedListHeight(p.control, Scale(kRowHeight));
+  }
+  DeleteObject(before);
+  const Outer outer = OuterSize();
+  Apply(FitPage({suggested.left, suggested.top, outer.width, outer.height},
+                WorkAreaOf(MonitorFromRect(&suggested, MONITOR_DEFAULTTONEAREST)), GetSystemMetrics(SM_CXVSCROLL)));
+  InvalidateRect(window_, nullptr, TRUE);
+}
+
+void ButtonsWindow::Place() {
+  HWND owner = GetWindow(window_, GW_OWNER);
+  RECT own{};
+  if (owner != nullptr) GetWindowRect(owner, &own);
+  const Outer outer = OuterSize();
+  Apply(PlacePage({own.left, own.top, own.right - own.left, own.bottom - own.top}, outer.width, outer.height,
+                  WorkAreaOf(MonitorFromWindow(owner != nullptr ? owner : window_, MONITOR_DEFAULTTONEAREST)),
+                  GetSystemMetrics(SM_CXVSCROLL), Scale(kMargin)));
 }
 
 void ButtonsWindow::ScrollTo(int position) {
@@ -316,6 +341,10 @@ LRESULT ButtonsWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     return 0;
   case WM_VSCROLL:
     Scrolled(LOWORD(wParam));
+    return 0;
+  case WM_DPICHANGED:
+    // Moved to a monitor of another DPI: the page is laid out anew for it.
+    DpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
     return 0;
   case WM_MOUSEWHEEL:
     ScrollTo(scrolled_ - GET_WHEEL_DELTA_WPARAM(wParam) * 3 * Scale(kPitch) / WHEEL_DELTA);

@@ -4,6 +4,7 @@
 // hiding the mapped sticks and the line for SDL games, as far as the system honours them. It
 // shows the model's button page and hands the user's edits to it.
 #include "MainForm.h"
+#include "PagePlacement.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -44,6 +45,12 @@ public:
   HWND SdlIgnoreLine() const { return sdlLine_; }
 
 private:
+  // A control's place in 96-dpi units, laid out anew when the DPI changes.
+  struct Placed {
+    HWND control;
+    int x, y, width, height;
+    bool list;
+  };
   struct Row {
     HWND joy = nullptr, source = nullptr, scan = nullptr, clear = nullptr, held = nullptr;
     bool lit = false;
@@ -58,6 +65,8 @@ private:
   // The window's size with the whole content in view.
   Outer OuterSize() const;
   void Place();
+  void Apply(const PagePlace& place);
+  void DpiChanged(int dpi, const RECT& suggested);
   void ScrollIntoView(HWND control);
   void Scrolled(int code);
   void Command(HWND control, int id, int code);
@@ -71,6 +80,7 @@ private:
   HFONT font_ = nullptr;
   int dpi_ = 96;
   std::array<Row, kButtonRowCount> rows_{};
+  std::vector<Placed> placed_;
   HWND hatMode_ = nullptr;
   std::array<HWND, 8> axes_{};
   HWND hideSticks_ = nullptr;

@@ -59,6 +59,24 @@ INSTANTIATE_TEST_SUITE_P(
                   {{-1014, 50, 528, 740}, false}}),
     [](const ::testing::TestParamInfo<PlaceCase>& param) { return std::string(param.param.name); });
 
+// A page moved to a monitor of another DPI keeps its place as far as the work area allows.
+TEST(PageFitTest, KeepsThePlaceAndTheSizeWhereTheyFit) {
+  const struct {
+    ScreenBox wanted, work;
+    PagePlace expected;
+  } cases[] = {
+      {{100, 100, 528, 740}, kWork, {{100, 100, 528, 740}, false}},
+      {{2300, 900, 528, 740}, kWork, {{2032, 604, 528, 740}, false}},      // moved back onto it
+      {{100, 100, 1056, 1442}, kWork, {{100, 0, 1090, 1344}, true}},       // too tall: scrolls
+      {{-50, -20, 528, 740}, {0, 0, 1366, 728}, {{0, 0, 562, 728}, true}}, // both
+  };
+  for (const auto& c : cases) {
+    const PagePlace place = FitPage(c.wanted, c.work, kScrollBar);
+    EXPECT_EQ(place.box, c.expected.box) << c.wanted.left << ", " << c.wanted.top;
+    EXPECT_EQ(place.scrolls, c.expected.scrolls) << c.wanted.left << ", " << c.wanted.top;
+  }
+}
+
 // Windows has no grab: the check box would do nothing there, and the device group is vJoy's.
 TEST(ButtonPagePlanTest, EachPlatformOffersOnlyWhatItsDevicesHonour) {
   using namespace button_page;

@@ -145,6 +145,29 @@ TEST_F(Win32LayoutTest, ARowsListsEditsAndButtonsShareOneHeight) {
   }
 }
 
+// Moved to a monitor of twice the DPI, the page is laid out for it and still fits.
+TEST_F(Win32LayoutTest, ThePageFollowsAChangeOfDpi) {
+  Create();
+  window->Show(false);
+  win32::ButtonsWindow& page = window->ButtonPage();
+  page.Show();
+  const RECT before = ScreenRect(page.Handle());
+  const RECT suggested = {before.left, before.top, before.left + 2 * (before.right - before.left),
+                          before.top + 2 * (before.bottom - before.top)};
+  SendMessageW(page.Handle(), WM_DPICHANGED, MAKEWPARAM(2 * dpi, 2 * dpi), reinterpret_cast<LPARAM>(&suggested));
+  const int row = MulDiv(21, 2 * dpi, 96);
+  for (HWND control : {page.SourceJoy(0), page.Source(15), page.Scan(7), page.Clear(15)})
+    EXPECT_NEAR(Height(control), row, 1);
+  const RECT work = WorkArea();
+  EXPECT_TRUE(Inside(ScreenRect(page.Handle()), work)) << Describe(ScreenRect(page.Handle())) << " in " << Describe(work);
+  RECT client;
+  GetClientRect(page.Handle(), &client);
+  MapWindowPoints(page.Handle(), nullptr, reinterpret_cast<POINT*>(&client), 2);
+  page.ScrollTo(1 << 20);
+  EXPECT_TRUE(Inside(ScreenRect(page.SdlIgnoreLine()), client))
+      << "the SDL line " << Describe(ScreenRect(page.SdlIgnoreLine())) << " in " << Describe(client);
+}
+
 TEST_F(Win32LayoutTest, CaptionsKeepClearOfTheirEditsAndTheRedLineHasItsMargin) {
   Create();
   const auto inWindow = [this](HWND control) {
