@@ -30,12 +30,22 @@ constexpr UINT_PTR kProgramWatchTimer = 1;
 constexpr UINT kTrayId = 1;
 constexpr int kStripBand = static_cast<int>(std::size(kBands)); // the band after the description's
 constexpr int kClearTagBase = 10;
-constexpr int kCaptionGap = 3;      // 96-dpi units between a caption's text and its box's end
+constexpr int kCaptionGap = 1;      // 96-dpi units a caption keeps from the control its box ends at
 constexpr int kStatusLinePadding = 8; // the red line's side margins, as the Qt window's
 constexpr int kRowTagBase = 100;
 constexpr const char* kGauges[6] = {"GaugeX", "GaugeY", "GaugeZ", "GaugeR", "GaugeU", "GaugeV"};
 constexpr const char* kPositions[6] = {"lbXPos", "lbYPos", "lbZPos", "lbRPos", "lbUPos", "lbVPos"};
 constexpr const char* kStatusLabels[4] = {"lbManID", "lbProdID", "lbAxisCount", "lbButtonCount"};
+
+// Whether a caption's box ends where another control of its band begins, beside it.
+bool AbutsAControl(const ControlDescription& c) {
+  const int end = c.x + c.width;
+  for (const ControlDescription& o : kControls)
+    if (&o != &c && o.band == c.band && o.x >= end - kCaptionGap && o.x <= end + kCaptionGap &&
+        o.y < c.y + c.height && c.y < o.y + o.height)
+      return true;
+  return false;
+}
 
 COLORREF Colour(uint32_t rgb) {
   return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
@@ -131,8 +141,9 @@ void MainWindow::FitCaptions() {
     const ControlDescription& c = kControls[i];
     if (c.kind != Kind::Label || c.wordWrap || c.text == nullptr || *c.text == '\0') continue;
     const std::wstring text = Wide(c.text);
-    // A caption ends short of its box, which may end where the next control begins.
-    const double points = FittingPoints(8.0, Scale(c.width) - Scale(kCaptionGap), [&](double size) {
+    // A caption whose box ends where the next control begins keeps clear of it.
+    const int room = Scale(c.width) - (AbutsAControl(c) ? Scale(kCaptionGap) : 0);
+    const double points = FittingPoints(8.0, room, [&](double size) {
       HGDIOBJ before = SelectObject(dc, FontOf(size));
       SIZE extent{};
       GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);

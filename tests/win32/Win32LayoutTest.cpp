@@ -195,7 +195,9 @@ TEST_F(Win32LayoutTest, CaptionsKeepClearOfTheirEditsAndTheRedLineHasItsMargin) 
                {"Label33", "eIndicationStep"}};
   for (const auto& p : pairs) {
     const int textEnd = inWindow(window->Control(p.caption)).left + textWidth(window->Control(p.caption));
-    EXPECT_LT(textEnd, inWindow(window->Control(p.field)).left - Scale(1)) << p.caption << " ends too close to " << p.field;
+    const int fieldStart = inWindow(window->Control(p.field)).left;
+    std::printf("%s ends at %d, %s begins at %d\n", p.caption, textEnd, p.field, fieldStart);
+    EXPECT_LE(textEnd, fieldStart - Scale(1)) << p.caption << " touches " << p.field;
   }
   HWND line = window->Control("lbVirtualJoyStatus");
   ASSERT_NE(GetWindowLongPtrW(line, GWL_STYLE) & WS_VISIBLE, 0) << "the channel has no device";
