@@ -7,11 +7,12 @@ namespace zorvan::button_page {
 
 enum class PagePlatform { Linux, Windows };
 
+// The mapping and the line for SDL games are offered everywhere: SDL reads the same variable on
+// every system.
 struct PagePlan {
-  const char* deviceGroup;   // the virtual joystick's own settings: hat mode and axes
-  const char* deviceNote;    // what changing them does
-  bool hideSticks;           // the check box: only evdev can take the sticks for the program alone
-  bool sdlLine;              // SDL reads the same variable everywhere
+  const char* deviceGroup; // the virtual joystick's own settings: hat mode and axes
+  const char* deviceNote;  // what changing them does
+  bool hideSticks;         // the check box: only evdev can take the sticks for the program alone
 };
 
 inline constexpr const char* kWindowsDeviceGroup = "Virtual Joystick";
@@ -20,8 +21,8 @@ inline constexpr const char* kWindowsDeviceNote =
     "must have. PPJoy ignores both.";
 
 constexpr PagePlan PlanFor(PagePlatform platform) {
-  if (platform == PagePlatform::Windows) return {kWindowsDeviceGroup, kWindowsDeviceNote, false, true};
-  return {kDeviceGroup, kRecreationNote, true, true};
+  if (platform == PagePlatform::Windows) return {kWindowsDeviceGroup, kWindowsDeviceNote, false};
+  return {kDeviceGroup, kRecreationNote, true};
 }
 
 } // namespace zorvan::button_page

@@ -27,9 +27,9 @@ inline constexpr const char* kTrayShow = "Show window";
 inline constexpr const char* kTrayHide = "Hide window";
 inline constexpr const char* kTrayQuit = "Quit";
 inline std::string TrayHint(TrayRelay relay, const std::string& settingsFile) {
-  std::string hint = relay == TrayRelay::Off           ? "Zorvan: relay off"
-                     : relay == TrayRelay::On          ? "Zorvan: relay on"
-                                                       : "Zorvan: relay on, with nowhere to send: no virtual joystick";
+  std::string hint = relay == TrayRelay::Off  ? "Zorvan: relay off"
+                     : relay == TrayRelay::On ? "Zorvan: relay on"
+                                              : "Zorvan: relay on, with nowhere to send: no virtual joystick";
   if (!settingsFile.empty()) hint += std::string("\n") + kSettingsFileHint + settingsFile;
   return hint;
 }

@@ -122,8 +122,6 @@ TfmButtons::TfmButtons(MainForm& form, QWidget* parent) : QWidget(parent, Qt::Wi
   sdlLine_->setToolTip(Text(texts::kSdlLineTip));
   sdlLabel->setBuddy(sdlLine_);
   hiding->addWidget(sdlLine_);
-  sdlLabel->setVisible(kPlan.sdlLine);
-  sdlLine_->setVisible(kPlan.sdlLine);
   connect(hideSticks_, &QAbstractButton::toggled, this, [this] { ChooseShownOptions(); });
   page->addWidget(others);
 }

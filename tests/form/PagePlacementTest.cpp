@@ -84,7 +84,6 @@ TEST(ButtonPagePlanTest, EachPlatformOffersOnlyWhatItsDevicesHonour) {
   EXPECT_STREQ(onLinux.deviceGroup, "Virtual Joystick on Linux");
   EXPECT_STREQ(onLinux.deviceNote, kRecreationNote);
   EXPECT_TRUE(onLinux.hideSticks);
-  EXPECT_TRUE(onLinux.sdlLine);
 
   constexpr PagePlan windows = PlanFor(PagePlatform::Windows);
   EXPECT_EQ(std::string(windows.deviceGroup).find("Linux"), std::string::npos) << windows.deviceGroup;
@@ -92,7 +91,6 @@ TEST(ButtonPagePlanTest, EachPlatformOffersOnlyWhatItsDevicesHonour) {
   EXPECT_EQ(std::string(windows.deviceNote).find("re-creates"), std::string::npos)
       << "vJoy's device is configured in vJoy, never re-created by the program";
   EXPECT_FALSE(windows.hideSticks);
-  EXPECT_TRUE(windows.sdlLine) << "SDL games on Windows read the same variable";
 }
 
 } // namespace

@@ -14,10 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace zorvan::test {
 namespace {
@@ -206,6 +208,32 @@ TEST_F(Win32LayoutTest, CaptionsKeepClearOfTheirEditsAndTheRedLineHasItsMargin) 
   GetClientRect(window->Handle(), &client);
   EXPECT_GE(r.left, Scale(8) - 1);
   EXPECT_LE(r.right, client.right - Scale(8) + 1);
+}
+
+// Windows cannot take the sticks for one program, and its virtual joystick is vJoy's or PPJoy's.
+TEST_F(Win32LayoutTest, TheButtonPageOffersOnlyWhatWindowsHonours) {
+  Create();
+  win32::ButtonsWindow& page = window->ButtonPage();
+  std::vector<std::string> captions;
+  EnumChildWindows(
+      page.Handle(),
+      [](HWND child, LPARAM into) {
+        wchar_t text[256] = {};
+        GetWindowTextW(child, text, 256);
+        if ((GetWindowLongPtrW(child, GWL_STYLE) & WS_VISIBLE) != 0)
+          reinterpret_cast<std::vector<std::string>*>(into)->push_back(win32::Utf8(text));
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&captions));
+  const auto has = [&](const std::string& caption) {
+    return std::find(captions.begin(), captions.end(), caption) != captions.end();
+  };
+  EXPECT_TRUE(has("Virtual Joystick"));
+  EXPECT_FALSE(has("Virtual Joystick on Linux"));
+  EXPECT_TRUE(has("Other Programs"));
+  EXPECT_TRUE(has("For games that read sticks through SDL:"));
+  EXPECT_EQ(GetWindowLongPtrW(page.HideSticks(), GWL_STYLE) & WS_VISIBLE, 0) << "no check box that does nothing";
+  EXPECT_NE(GetNextDlgTabItem(page.Handle(), page.Axis(7), FALSE), page.HideSticks());
 }
 
 TEST(Win32IconTest, TheProgramCarriesItsIconAtTheSizesWindowsAsksFor) {
