@@ -43,6 +43,32 @@ while IFS= read -r exe; do
 done < <(find "$build/tests" -name 'test_*.exe' | sort)
 echo "windows-check: $total tests ran under wine; programs with failures: $failed"
 
+# The windows' places and sizes at high DPI: at 144 and 192 dpi on a 2560 x 1440 screen, and at
+# 192 dpi on what such a screen leaves beside a 96-pixel taskbar (wine's virtual screens have no
+# taskbar), where the button page must scroll. Wine reads the DPI from the
+# prefix when its server starts; the prefix is given back its default afterwards.
+dpi_key='HKCU\Control Panel\Desktop'
+for run in "144 2560x1440" "192 2560x1440" "192 2560x1344"; do
+  read -r dpi screen <<<"$run"
+  echo "== test_win32.exe at $dpi dpi on $screen (wine)"
+  "$wineserver" -w
+  "$wine" reg add "$dpi_key" /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+  "$wineserver" -w
+  log=$(mktemp)
+  rc=0
+  (cd "$build/tests/win32" && xvfb-run -a -s "-screen 0 ${screen}x24" "$wine" test_win32.exe \
+    --gtest_filter='Win32LayoutTest.*') >"$log" 2>&1 || rc=$?
+  grep -E '^\[  FAILED  \] |^at [0-9]+ dpi|^the page |^\[  PASSED  \]' "$log" | sort -u || true
+  if [ "$rc" -ne 0 ] || ! grep -q "^at $dpi dpi" "$log"; then
+    failed=$((failed + 1))
+    tail -n 20 "$log"
+  fi
+  rm -f "$log"
+done
+"$wineserver" -w
+"$wine" reg delete "$dpi_key" /v LogPixels /f >/dev/null 2>&1 || true
+"$wineserver" -w
+
 # The program as a whole, then the installer and the zip.
 program=0
 bash scripts/windows-program-test.sh "$build" || program=1

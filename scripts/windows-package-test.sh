@@ -39,6 +39,21 @@ check "the zip's README puts the settings beside zorvan.exe" grep -qF 'Beside zo
 check "the zip's README names the installed program's place" grep -qF '%APPDATA%\Zorvan\zorvan.ini' "$readme"
 check "the zip's README names the signed vJoy 2.2.x" grep -qF 'vJoy 2.2.x' "$readme"
 
+# The program's icon: each image of the icon file is stored whole in the program's and the
+# installer's resources.
+icon=$build/src/win32/generated/zorvan.ico
+holds_icon() {
+  python3 - "$icon" "$1" <<'PY'
+import struct, sys
+icon, exe = open(sys.argv[1], "rb").read(), open(sys.argv[2], "rb").read()
+count = struct.unpack_from("<H", icon, 4)[0]
+images = [struct.unpack_from("<II", icon, 6 + 16 * i + 8) for i in range(count)]
+sys.exit(0 if count and all(icon[offset:offset + size] in exe for size, offset in images) else 1)
+PY
+}
+check "zorvan.exe carries the program's icon" holds_icon "$packed"
+check "the installer carries the program's icon" holds_icon "$setup"
+
 # A machine where Zorvan never was, without the browser and .NET installers.
 export WINEPREFIX=$build/wine-package WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wine=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64) # Debian keeps wine64 off PATH

@@ -37,7 +37,8 @@ sed 's/$/\r/' packaging/windows/vjoy.txt >"$stage/vjoy.txt"
 setup=$build/zorvan-setup.exe
 zip=$build/$name.zip
 makensis -V2 -DVERSION="$version" -DVERSION4="$version4" -DEXE="$stage/$name/zorvan.exe" \
-  -DREADME="$stage/$name/README.txt" -DVJOY="$stage/vjoy.txt" -DOUTFILE="$setup" \
+  -DREADME="$stage/$name/README.txt" -DVJOY="$stage/vjoy.txt" -DICON="$build/src/win32/generated/zorvan.ico" \
+  -DOUTFILE="$setup" \
   packaging/windows/zorvan.nsi
 rm -f "$zip"
 (cd "$stage" && zip -q -X -r "$zip" "$name")

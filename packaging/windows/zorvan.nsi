@@ -1,7 +1,7 @@
 ; The Windows installer (make windows-package): zorvan.exe and its README in Program Files, a
 ; Start-menu entry, and an uninstaller registered with Add/Remove Programs. It installs no
 ; driver; a page says where vJoy comes from and how to set it up.
-; makensis -DVERSION=1.0 -DVERSION4=1.0.0.0 -DEXE=... -DREADME=... -DVJOY=... -DOUTFILE=... zorvan.nsi
+; makensis -DVERSION=1.0 -DVERSION4=1.0.0.0 -DEXE=... -DREADME=... -DVJOY=... -DICON=... -DOUTFILE=... zorvan.nsi
 ; A 64-bit installer: the program is one, and wine64 runs no 32-bit installer.
 Target amd64-unicode
 SetCompressor /SOLID lzma
@@ -9,8 +9,8 @@ SetCompressor /SOLID lzma
 !include MUI2.nsh
 !include FileFunc.nsh
 
-!ifndef VERSION | VERSION4 | EXE | README | VJOY | OUTFILE
-  !error "Give VERSION, VERSION4, EXE, README, VJOY and OUTFILE with -D (scripts/windows-package.sh does)"
+!ifndef VERSION | VERSION4 | EXE | README | VJOY | ICON | OUTFILE
+  !error "Give VERSION, VERSION4, EXE, README, VJOY, ICON and OUTFILE with -D (scripts/windows-package.sh does)"
 !endif
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Zorvan"
@@ -30,6 +30,9 @@ VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "LegalCopyright" "Zorvan developers"
 
 !define MUI_ABORTWARNING
+; The program's own icon, for the installer and the uninstaller alike.
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
 !insertmacro MUI_PAGE_WELCOME
 ; A licence page only in its looks: it shows the driver's steps and asks for no agreement.
 !define MUI_PAGE_HEADER_TEXT "The vJoy driver"

@@ -1,5 +1,7 @@
 #pragma once
 // The texts the model hands to a face, so that every face says the same.
+#include "TrayRelay.h"
+
 #include <cstdint>
 #include <string>
 
@@ -41,8 +43,10 @@ inline constexpr const char* kTrayRelay = "Relay on";
 inline constexpr const char* kTrayShow = "Show window";
 inline constexpr const char* kTrayHide = "Hide window";
 inline constexpr const char* kTrayQuit = "Quit";
-inline std::string TrayHint(bool relayOn, const std::string& settingsFile) {
-  std::string hint = relayOn ? "Zorvan: relay on" : "Zorvan: relay off";
+inline std::string TrayHint(TrayRelay relay, const std::string& settingsFile) {
+  std::string hint = relay == TrayRelay::Off  ? "Zorvan: relay off"
+                     : relay == TrayRelay::On ? "Zorvan: relay on"
+                                              : "Zorvan: relay on, with nowhere to send: no virtual joystick";
   if (!settingsFile.empty()) hint += std::string("\n") + kSettingsFileHint + settingsFile;
   return hint;
 }

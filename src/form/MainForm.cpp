@@ -201,6 +201,8 @@ std::string MainForm::SettingsPath() {
   return location_->path;
 }
 
+std::string MainForm::TrayHint() const { return texts::TrayHint(TrayRelayState(), SettingsFileInUse()); }
+
 void MainForm::ShowDeviceStatus() {
   if (deviceOpen_) {
     view_.ShowDeviceLine({});

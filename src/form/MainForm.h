@@ -19,6 +19,7 @@
 #include "SettingsFile.h"
 #include "SettingsLocation.h"
 #include "TJoystick.h"
+#include "TrayRelay.h"
 #include "UzrvMapping.h"
 #include "VirtualJoy.h"
 
@@ -151,6 +152,12 @@ public:
   void CloseFromSystem() noexcept { systemClose_ = true; }
   // Empty until the settings file was located.
   std::string SettingsFileInUse() const { return location_ ? location_->path : std::string(); }
+  // The notification-area icon's hint: the relay's state as the device line tells it.
+  TrayRelay TrayRelayState() const noexcept {
+    if (!relayOn_) return TrayRelay::Off;
+    return deviceOpen_ && !deviceRecreationFailed_ ? TrayRelay::On : TrayRelay::NowhereToSend;
+  }
+  std::string TrayHint() const;
   ErrorReport& Report() noexcept { return report_; }
 
   // ---- What the relay runs, as the window reads it: the engine's own state stays its own.

@@ -1,5 +1,6 @@
 #include "TfmButtons.h"
 
+#include "ButtonPagePlan.h"
 #include "ButtonPageTexts.h"
 #include "ListPopup.h"
 #include "MainForm.h"
@@ -17,6 +18,8 @@ namespace zorvan {
 
 namespace {
 namespace texts = button_page;
+// The Qt face is the Linux one.
+constexpr texts::PagePlan kPlan = texts::PlanFor(texts::PagePlatform::Linux);
 QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 const QString kHeld = Text(texts::kHeld);
 const QString kReleased = Text(texts::kReleased);
@@ -82,7 +85,7 @@ TfmButtons::TfmButtons(MainForm& form, QWidget* parent) : QWidget(parent, Qt::Wi
   }
   page->addWidget(map);
 
-  auto* device = new QGroupBox(Text(texts::kDeviceGroup), this);
+  auto* device = new QGroupBox(Text(kPlan.deviceGroup), this);
   auto* options = new QGridLayout(device);
   hatMode_ = new QCheckBox(Text(texts::kHatMode), device);
   hatMode_->setToolTip(Text(texts::kHatModeTip));
@@ -102,7 +105,7 @@ TfmButtons::TfmButtons(MainForm& form, QWidget* parent) : QWidget(parent, Qt::Wi
     connect(box, &QAbstractButton::toggled, this, [this] { ChooseShownOptions(); });
   }
   connect(hatMode_, &QAbstractButton::toggled, this, [this] { ChooseShownOptions(); });
-  auto* note = new QLabel(Text(texts::kRecreationNote), device);
+  auto* note = new QLabel(Text(kPlan.deviceNote), device);
   note->setWordWrap(true);
   options->addWidget(note, 4, 0, 1, 4);
   page->addWidget(device);
@@ -113,6 +116,7 @@ TfmButtons::TfmButtons(MainForm& form, QWidget* parent) : QWidget(parent, Qt::Wi
   hideSticks_ = new QCheckBox(Text(texts::kHideSticks), others);
   hideSticks_->setToolTip(Text(texts::kHideSticksTip));
   hiding->addWidget(hideSticks_);
+  hideSticks_->setVisible(kPlan.hideSticks);
   auto* sdlLabel = new QLabel(Text(texts::kSdlLineLabel), others);
   sdlLabel->setToolTip(Text(texts::kSdlLineTip));
   hiding->addWidget(sdlLabel);

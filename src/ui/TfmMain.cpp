@@ -392,11 +392,11 @@ void TfmMain::RunTicks(int32_t intervalMs) {
 void TfmMain::StopTicks() { Timer1.stop(); }
 
 void TfmMain::ShowDeviceLine(const std::string& text) {
-  if (text.empty()) {
+  if (text.empty())
     ui_->lbVirtualJoyStatus->hide();
-    return;
-  }
-  ShowVirtualJoyLine(QString::fromLocal8Bit(text.c_str()));
+  else
+    ShowVirtualJoyLine(QString::fromLocal8Bit(text.c_str()));
+  emit DeviceLineChanged();
 }
 
 void TfmMain::ShowVirtualJoyLine(const QString& text) {

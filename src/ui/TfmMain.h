@@ -156,6 +156,8 @@ public:
 signals:
   // The relay was switched on or off, by the On/Off button or by the settings file.
   void ActiveChanged(bool active);
+  // The line under the virtual joystick's list changed (the device came or went).
+  void DeviceLineChanged();
 
 protected:
   void showEvent(QShowEvent* event) override;

@@ -29,6 +29,8 @@ TrayIcon::TrayIcon(TfmMain& window)
     if (window_.close()) QApplication::quit();
   });
   connect(&window_, &TfmMain::ActiveChanged, this, [this](bool active) { ShowActive(active); });
+  // The hint tells whether the relay has anywhere to send.
+  connect(&window_, &TfmMain::DeviceLineChanged, this, [this] { ShowActive(window_.FActive()); });
   connect(&icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
     if (reason == QSystemTrayIcon::Trigger) ToggleWindow();
   });
@@ -46,7 +48,7 @@ bool TrayIcon::eventFilter(QObject* watched, QEvent* event) {
 
 void TrayIcon::ShowActive(bool active) {
   relay_->setChecked(active);
-  icon_.setToolTip(QString::fromStdString(texts::TrayHint(active, window_.SettingsFileInUse().toStdString())));
+  icon_.setToolTip(QString::fromStdString(window_.Form().TrayHint()));
 }
 
 void TrayIcon::ShowVisibility() {

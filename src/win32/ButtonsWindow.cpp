@@ -1,21 +1,28 @@
 #include "ButtonsWindow.h"
 
+#include "ButtonPagePlan.h"
 #include "ButtonPageTexts.h"
 #include "Exception.h"
 #include "Wide.h"
 #include "WindowKit.h"
 #include "ListControls.h"
+#include "PagePlacement.h"
 #include "ShowingGuard.h"
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <memory>
+#include <string_view>
 
 namespace zorvan::win32 {
 
 namespace {
 
 namespace texts = button_page;
+
+// What Windows' devices honour: the vJoy device's hat mode and axes, and the SDL line; no grab.
+constexpr texts::PagePlan kPlan = texts::PlanFor(texts::PagePlatform::Windows);
 
 // Places in 96-dpi units: the columns of a row and the rows' pitch.
 constexpr int kMargin = 8, kRowHeight = 21, kPitch = 24, kTop = 40;
@@ -26,8 +33,10 @@ constexpr int kDeviceTop = kMappingHeight + 2 * kMargin;
 constexpr int kDeviceHeight = 150;
 // Hiding the sticks comes after the device's settings, so that everything above keeps its place.
 constexpr int kHideTop = kDeviceTop + kDeviceHeight + kMargin;
-constexpr int kHideHeight = 92;
+constexpr int kHideBox = kPlan.hideSticks ? 24 : 0; // the check box's line, where there is one
+constexpr int kHideHeight = 68 + kHideBox;
 constexpr int kHeight = kHideTop + kHideHeight + kMargin;
+constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
 
 // Ids: row r's controls are kRowIds + 10 * r + column; the options follow.
 constexpr int kRowIds = 100;
@@ -35,6 +44,14 @@ enum Column { kJoy, kSource, kScanColumn, kClearColumn };
 constexpr int kHatModeId = 900, kFirstAxisId = 910, kHideSticksId = 920, kSdlLineId = 921;
 
 const wchar_t* ClassName() { return L"ZorvanButtons"; }
+
+ScreenBox WorkAreaOf(HMONITOR monitor) {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  GetMonitorInfoW(monitor, &info);
+  const RECT& work = info.rcWork;
+  return {work.left, work.top, work.right - work.left, work.bottom - work.top};
+}
 
 
 } // namespace
@@ -47,12 +64,12 @@ ButtonsWindow::ButtonsWindow(MainForm& form, HINSTANCE instance, HWND owner) : f
     wc.hInstance = instance_;
     wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.hIcon = LoadIconW(instance_, MAKEINTRESOURCEW(1));
     wc.lpszClassName = ClassName();
     RegisterClassExW(&wc);
   }
-  window_ = CreateWindowExW(WS_EX_CONTROLPARENT, ClassName(), Wide(texts::kTitle).c_str(),
-                            WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, CW_USEDEFAULT, CW_USEDEFAULT, 100, 100, owner,
-                            nullptr, instance_, this);
+  window_ = CreateWindowExW(WS_EX_CONTROLPARENT, ClassName(), Wide(texts::kTitle).c_str(), kStyle, CW_USEDEFAULT,
+                            CW_USEDEFAULT, 100, 100, owner, nullptr, instance_, this);
   if (window_ == nullptr) throw Exception("The button page could not be created.");
   dpi_ = DpiOf(window_);
   font_ = MakeFaceFont(8, dpi_);
@@ -71,37 +88,44 @@ ButtonsWindow::ButtonsWindow(MainForm& form, HINSTANCE instance, HWND owner) : f
     row.source = Make(L"COMBOBOX", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, "", kSourceX, y, 92, kRowHeight * 9, id + kSource, texts::kSourceTip);
     for (int32_t item = 0; item < kButtonSourceItems; ++item)
       SendMessageW(row.source, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(ButtonSourceText(item)).c_str()));
-    row.scan = Make(L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON, texts::kScanCaption, kScanX, y, 50, kRowHeight, id + kScanColumn, texts::kScanTip);
-    row.clear = Make(L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON, texts::kClear, kClearX, y, 50, kRowHeight, id + kClearColumn, texts::kClearTip);
+    row.scan = Make(L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY, texts::kScanCaption, kScanX, y, 50, kRowHeight, id + kScanColumn, texts::kScanTip);
+    row.clear = Make(L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY, texts::kClear, kClearX, y, 50, kRowHeight, id + kClearColumn, texts::kClearTip);
     row.held = Make(L"STATIC", SS_CENTER | SS_NOPREFIX | SS_NOTIFY, texts::kReleased, kHeldX, y + 2, 20, 17, 0, texts::kHeldTip);
   }
 
-  Make(L"BUTTON", BS_GROUPBOX, texts::kDeviceGroup, kMargin, kDeviceTop, kWidth - 2 * kMargin, kDeviceHeight, 0, nullptr);
-  hatMode_ = Make(L"BUTTON", WS_TABSTOP | BS_AUTOCHECKBOX, texts::kHatMode, 2 * kMargin, kDeviceTop + 18, 360, 17, kHatModeId, texts::kHatModeTip);
+  Make(L"BUTTON", BS_GROUPBOX, kPlan.deviceGroup, kMargin, kDeviceTop, kWidth - 2 * kMargin, kDeviceHeight, 0, nullptr);
+  hatMode_ = Make(L"BUTTON", WS_TABSTOP | BS_AUTOCHECKBOX | BS_NOTIFY, texts::kHatMode, 2 * kMargin, kDeviceTop + 18, 360, 17, kHatModeId, texts::kHatModeTip);
   Make(L"STATIC", SS_LEFTNOWORDWRAP | SS_NOPREFIX, texts::kAxesLabel, 2 * kMargin, kDeviceTop + 40, 100, 13, 0, nullptr);
   for (int slot = 0; slot < 8; ++slot) {
     const bool always = (VirtualJoyOptions::kAlwaysDeclared & (1u << slot)) != 0;
-    HWND box = Make(L"BUTTON", WS_TABSTOP | BS_AUTOCHECKBOX, texts::kAxisNames[slot], 2 * kMargin + (slot % 4) * 120,
+    HWND box = Make(L"BUTTON", WS_TABSTOP | BS_AUTOCHECKBOX | BS_NOTIFY, texts::kAxisNames[slot], 2 * kMargin + (slot % 4) * 120,
                     kDeviceTop + 58 + (slot / 4) * 22, 116, 17, kFirstAxisId + slot,
                     always ? texts::kAlwaysDeclaredTip : texts::kAxisTip);
     SendMessageW(box, BM_SETCHECK, BST_CHECKED, 0);
     if (always) EnableWindow(box, FALSE);
     axes_[static_cast<size_t>(slot)] = box;
   }
-  Make(L"STATIC", SS_LEFT | SS_NOPREFIX, texts::kRecreationNote, 2 * kMargin, kDeviceTop + 106, kWidth - 4 * kMargin, 34, 0, nullptr);
+  Make(L"STATIC", SS_LEFT | SS_NOPREFIX, kPlan.deviceNote, 2 * kMargin, kDeviceTop + 106, kWidth - 4 * kMargin, 34, 0, nullptr);
 
   Make(L"BUTTON", BS_GROUPBOX, texts::kHideGroup, kMargin, kHideTop, kWidth - 2 * kMargin, kHideHeight, 0, nullptr);
-  hideSticks_ = Make(L"BUTTON", WS_TABSTOP | BS_AUTOCHECKBOX, texts::kHideSticks, 2 * kMargin, kHideTop + 18,
-                     kWidth - 4 * kMargin, 17, kHideSticksId, texts::kHideSticksTip);
-  Make(L"STATIC", SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_NOTIFY, texts::kSdlLineLabel, 2 * kMargin, kHideTop + 42,
-       kWidth - 4 * kMargin, 13, 0, texts::kSdlLineTip);
+  // Made where the system cannot honour it too, hidden: the page's state keeps one shape.
+  hideSticks_ = Make(L"BUTTON", WS_TABSTOP | BS_AUTOCHECKBOX | BS_NOTIFY, texts::kHideSticks, 2 * kMargin,
+                     kHideTop + 18, kWidth - 4 * kMargin, 17, kHideSticksId, texts::kHideSticksTip);
+  if (!kPlan.hideSticks) ShowWindow(hideSticks_, SW_HIDE);
+  Make(L"STATIC", SS_LEFTNOWORDWRAP | SS_NOPREFIX | SS_NOTIFY, texts::kSdlLineLabel, 2 * kMargin,
+       kHideTop + kHideBox + 18, kWidth - 4 * kMargin, 13, 0, texts::kSdlLineTip);
   // Read-only, yet it selects and copies.
-  sdlLine_ = Make(L"EDIT", WS_TABSTOP | WS_BORDER | ES_READONLY | ES_AUTOHSCROLL, "", 2 * kMargin, kHideTop + 60,
-                  kWidth - 4 * kMargin, kRowHeight, kSdlLineId, texts::kSdlLineTip);
+  sdlLine_ = Make(L"EDIT", WS_TABSTOP | WS_BORDER | ES_READONLY | ES_AUTOHSCROLL, "", 2 * kMargin,
+                  kHideTop + kHideBox + 36, kWidth - 4 * kMargin, kRowHeight, kSdlLineId, texts::kSdlLineTip);
 
+  const Outer outer = OuterSize();
+  SetWindowPos(window_, nullptr, 0, 0, outer.width, outer.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+ButtonsWindow::Outer ButtonsWindow::OuterSize() const {
   RECT outer = {0, 0, Scale(kWidth), Scale(kHeight)};
-  AdjustWindowRectEx(&outer, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, FALSE, WS_EX_CONTROLPARENT);
-  SetWindowPos(window_, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  AdjustWindowRectEx(&outer, kStyle, FALSE, WS_EX_CONTROLPARENT);
+  return {outer.right - outer.left, outer.bottom - outer.top};
 }
 
 ButtonsWindow::~ButtonsWindow() {
@@ -121,13 +145,100 @@ HWND ButtonsWindow::Make(const wchar_t* cls, DWORD style, const std::string& tex
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
   if (control == nullptr) throw Exception("A control of the button page could not be created.");
   SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  placed_.push_back({control, x, y, width, height, std::wstring_view(cls) == L"COMBOBOX"});
+  if (placed_.back().list) SetClosedListHeight(control, Scale(kRowHeight));
   if (tip != nullptr) AddTip(tips_, window_, control, tipTexts_.emplace_back(Wide(tip)).data());
   return control;
 }
 
 void ButtonsWindow::Show() {
+  if (!IsWindowVisible(window_)) Place();
   ShowWindow(window_, SW_SHOW);
   SetForegroundWindow(window_);
+}
+
+void ButtonsWindow::Apply(const PagePlace& place) {
+  ScrollTo(0);
+  SetWindowPos(window_, nullptr, place.box.left, place.box.top, place.box.width, place.box.height,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  // A page the work area cannot hold scrolls; the bar shows only while the content is taller.
+  RECT client;
+  GetClientRect(window_, &client);
+  SCROLLINFO bar{};
+  bar.cbSize = sizeof bar;
+  bar.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  bar.nMax = Scale(kHeight) - 1;
+  bar.nPage = static_cast<UINT>(client.bottom);
+  SetScrollInfo(window_, SB_VERT, &bar, TRUE);
+}
+
+void ButtonsWindow::DpiChanged(int dpi, const RECT& suggested) {
+  ScrollTo(0);
+  dpi_ = dpi;
+  HFONT before = font_;
+  font_ = MakeFaceFont(8, dpi_);
+  for (const Placed& p : placed_) {
+    SendMessageW(p.control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    SetWindowPos(p.control, nullptr, Scale(p.x), Scale(p.y), Scale(p.width), Scale(p.height),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    if (p.list) SetClosedListHeight(p.control, Scale(kRowHeight));
+  }
+  DeleteObject(before);
+  const Outer outer = OuterSize();
+  Apply(FitPage({suggested.left, suggested.top, outer.width, outer.height},
+                WorkAreaOf(MonitorFromRect(&suggested, MONITOR_DEFAULTTONEAREST)), GetSystemMetrics(SM_CXVSCROLL)));
+  InvalidateRect(window_, nullptr, TRUE);
+}
+
+void ButtonsWindow::Place() {
+  HWND owner = GetWindow(window_, GW_OWNER);
+  RECT own{};
+  if (owner != nullptr) GetWindowRect(owner, &own);
+  const Outer outer = OuterSize();
+  Apply(PlacePage({own.left, own.top, own.right - own.left, own.bottom - own.top}, outer.width, outer.height,
+                  WorkAreaOf(MonitorFromWindow(owner != nullptr ? owner : window_, MONITOR_DEFAULTTONEAREST)),
+                  GetSystemMetrics(SM_CXVSCROLL), Scale(kMargin)));
+}
+
+void ButtonsWindow::ScrollTo(int position) {
+  RECT client;
+  GetClientRect(window_, &client);
+  position = std::clamp(position, 0, std::max(Scale(kHeight) - static_cast<int>(client.bottom), 0));
+  if (position == scrolled_) return;
+  ScrollWindowEx(window_, 0, scrolled_ - position, nullptr, nullptr, nullptr, nullptr,
+                 SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE);
+  scrolled_ = position;
+  SetScrollPos(window_, SB_VERT, position, TRUE);
+}
+
+void ButtonsWindow::ScrollIntoView(HWND control) {
+  RECT r, client;
+  GetWindowRect(control, &r);
+  MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&r), 2);
+  GetClientRect(window_, &client);
+  const int margin = Scale(kMargin);
+  if (r.top < margin) ScrollTo(scrolled_ + r.top - margin);
+  else if (r.bottom > client.bottom - margin) ScrollTo(scrolled_ + r.bottom - client.bottom + margin);
+}
+
+void ButtonsWindow::Scrolled(int code) {
+  RECT client;
+  GetClientRect(window_, &client);
+  SCROLLINFO bar{};
+  bar.cbSize = sizeof bar;
+  bar.fMask = SIF_TRACKPOS;
+  GetScrollInfo(window_, SB_VERT, &bar);
+  switch (code) {
+  case SB_LINEUP: ScrollTo(scrolled_ - Scale(kPitch)); break;
+  case SB_LINEDOWN: ScrollTo(scrolled_ + Scale(kPitch)); break;
+  case SB_PAGEUP: ScrollTo(scrolled_ - client.bottom); break;
+  case SB_PAGEDOWN: ScrollTo(scrolled_ + client.bottom); break;
+  case SB_THUMBTRACK:
+  case SB_THUMBPOSITION: ScrollTo(bar.nTrackPos); break;
+  case SB_TOP: ScrollTo(0); break;
+  case SB_BOTTOM: ScrollTo(Scale(kHeight)); break;
+  default: break;
+  }
 }
 
 void ButtonsWindow::SetJoystickItems(const std::vector<std::string>& items) {
@@ -183,7 +294,12 @@ VirtualJoyOptions ButtonsWindow::ShownOptions() const {
   return options;
 }
 
-void ButtonsWindow::Command(int id, int code) {
+void ButtonsWindow::Command(HWND control, int id, int code) {
+  // A control the keyboard reaches is brought into a page that scrolls.
+  if (code == CBN_SETFOCUS || code == EN_SETFOCUS || (code == BN_SETFOCUS && id != kSdlLineId)) {
+    ScrollIntoView(control);
+    return;
+  }
   if (showing_ > 0) return;
   if ((id == kHatModeId || id == kHideSticksId || (id >= kFirstAxisId && id < kFirstAxisId + 8)) &&
       code == BN_CLICKED) {
@@ -221,7 +337,17 @@ LRESULT CALLBACK ButtonsWindow::Procedure(HWND window, UINT message, WPARAM wPar
 LRESULT ButtonsWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
   case WM_COMMAND:
-    if (lParam != 0) Command(LOWORD(wParam), HIWORD(wParam));
+    if (lParam != 0) Command(reinterpret_cast<HWND>(lParam), LOWORD(wParam), HIWORD(wParam));
+    return 0;
+  case WM_VSCROLL:
+    Scrolled(LOWORD(wParam));
+    return 0;
+  case WM_DPICHANGED:
+    // Moved to a monitor of another DPI: the page is laid out anew for it.
+    DpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+    return 0;
+  case WM_MOUSEWHEEL:
+    ScrollTo(scrolled_ - GET_WHEEL_DELTA_WPARAM(wParam) * 3 * Scale(kPitch) / WHEEL_DELTA);
     return 0;
   case WM_CTLCOLORSTATIC: {
     HDC dc = reinterpret_cast<HDC>(wParam);

@@ -32,10 +32,22 @@ constexpr UINT_PTR kProgramWatchTimer = 1;
 constexpr UINT kTrayId = 1;
 constexpr int kStripBand = static_cast<int>(std::size(kBands)); // the band after the description's
 constexpr int kClearTagBase = 10;
+constexpr int kCaptionGap = 1;      // 96-dpi units a caption keeps from the control its box ends at
+constexpr int kStatusLinePadding = 8; // the red line's side margins, as the Qt window's
 constexpr int kRowTagBase = 100;
 constexpr const char* kGauges[6] = {"GaugeX", "GaugeY", "GaugeZ", "GaugeR", "GaugeU", "GaugeV"};
 constexpr const char* kPositions[6] = {"lbXPos", "lbYPos", "lbZPos", "lbRPos", "lbUPos", "lbVPos"};
 constexpr const char* kStatusLabels[4] = {"lbManID", "lbProdID", "lbAxisCount", "lbButtonCount"};
+
+// Whether a caption's box ends where another control of its band begins, beside it.
+bool AbutsAControl(const ControlDescription& c) {
+  const int end = c.x + c.width;
+  for (const ControlDescription& o : kControls)
+    if (&o != &c && o.band == c.band && o.x >= end - kCaptionGap && o.x <= end + kCaptionGap &&
+        o.y < c.y + c.height && c.y < o.y + o.height)
+      return true;
+  return false;
+}
 
 COLORREF Colour(uint32_t rgb) {
   return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
@@ -58,6 +70,8 @@ MainWindow::MainWindow(Platform& platform, ErrorPresenter* presenter)
     wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     wc.hIcon = LoadIconW(instance_, MAKEINTRESOURCEW(1));
+    wc.hIconSm = static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                               GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
     wc.lpszClassName = ClassName();
     RegisterClassExW(&wc);
   }
@@ -133,7 +147,9 @@ void MainWindow::FitCaptions() {
     const ControlDescription& c = kControls[i];
     if (c.kind != Kind::Label || c.wordWrap || c.text == nullptr || *c.text == '\0') continue;
     const std::wstring text = Wide(c.text);
-    const double points = FittingPoints(8.0, Scale(c.width), [&](double size) {
+    // A caption whose box ends where the next control begins keeps clear of it.
+    const int room = Scale(c.width) - (AbutsAControl(c) ? Scale(kCaptionGap) : 0);
+    const double points = FittingPoints(8.0, room, [&](double size) {
       HGDIOBJ before = SelectObject(dc, FontOf(size));
       SIZE extent{};
       GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
@@ -395,19 +411,22 @@ void MainWindow::Layout() {
   heights.push_back(profile_strip::kHeight);
   const int total = y + profile_strip::kHeight;
 
+  HWND statusLine = Control("lbVirtualJoyStatus");
   for (const Made& m : made_) {
     if (m.window == nullptr) continue;
     const bool spansBand = m.height == 0;
     const int top = tops[static_cast<size_t>(m.band)] + m.y;
     const int h = spansBand ? heights[static_cast<size_t>(m.band)] : m.height;
-    int width = Scale(m.width);
+    const int inset = m.window == statusLine ? kStatusLinePadding : 0;
+    int width = Scale(m.width - 2 * inset);
     if (m.updown != nullptr) {
       const int arrows = GetSystemMetrics(SM_CXVSCROLL);
       width -= arrows;
       SetWindowPos(m.updown, nullptr, Scale(m.x) + width, Scale(top), arrows, Scale(h), SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    SetWindowPos(m.window, nullptr, Scale(m.x), Scale(top), width, Scale(m.dropHeight ? m.dropHeight : h),
+    SetWindowPos(m.window, nullptr, Scale(m.x + inset), Scale(top), width, Scale(m.dropHeight ? m.dropHeight : h),
                  SWP_NOZORDER | SWP_NOACTIVATE);
+    if (m.dropHeight != 0) SetClosedListHeight(m.window, Scale(h));
   }
   RECT outer = {0, 0, Scale(kFormWidth), Scale(total)};
   AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE)), FALSE,
@@ -443,9 +462,11 @@ void MainWindow::Show(bool minimized) {
     monitor.cbSize = sizeof monitor;
     GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY), &monitor);
     const RECT& work = monitor.rcWork;
+    // A window taller than the work area keeps its title bar on it, where it can be moved.
+    const int height = r.bottom - r.top;
+    const int top = work.top + (work.bottom - work.top - height) / 2;
     SetWindowPos(window_, nullptr, work.left + (work.right - work.left - (r.right - r.left)) / 2,
-                 work.top + (work.bottom - work.top - (r.bottom - r.top)) / 2, 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+                 top < work.top ? work.top : top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
   ShowWindow(window_, minimized ? SW_SHOWMINNOACTIVE : SW_SHOW);
   ShowHeldDisplay();
@@ -598,6 +619,7 @@ void MainWindow::StopTicks() {
 
 void MainWindow::ShowDeviceLine(const std::string& text) {
   HWND line = Control("lbVirtualJoyStatus");
+  ShowTrayState(); // the hint tells whether the relay has anywhere to send
   if (text.empty()) {
     ShowWindow(line, SW_HIDE);
     statusLineHeight_ = 0;
@@ -609,7 +631,7 @@ void MainWindow::ShowDeviceLine(const std::string& text) {
   // The mapping keeps its room: the window grows by the line instead.
   HDC dc = GetDC(line);
   HGDIOBJ before = SelectObject(dc, font_);
-  RECT r = {0, 0, Scale(kFormWidth) - Scale(16), 0};
+  RECT r = {0, 0, Scale(kFormWidth - 2 * kStatusLinePadding), 0};
   DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
   SelectObject(dc, before);
   ReleaseDC(line, dc);
@@ -781,7 +803,8 @@ void MainWindow::ShowTrayIcon() {
   icon.uID = kTrayId;
   icon.uFlags = NIF_ICON | NIF_MESSAGE | NIF_TIP;
   icon.uCallbackMessage = kTrayMessage;
-  icon.hIcon = LoadIconW(instance_, MAKEINTRESOURCEW(1));
+  icon.hIcon = static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                             GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
   if (icon.hIcon == nullptr) icon.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
   trayShown_ = Shell_NotifyIconW(NIM_ADD, &icon) != FALSE;
   ShowTrayState();
@@ -794,7 +817,8 @@ void MainWindow::ShowTrayState() {
   icon.hWnd = window_;
   icon.uID = kTrayId;
   icon.uFlags = NIF_TIP;
-  const std::wstring hint = Wide(texts::TrayHint(relayOn_, form_ ? form_->SettingsFileInUse() : std::string()));
+  if (!form_) return;
+  const std::wstring hint = Wide(form_->TrayHint());
   lstrcpynW(icon.szTip, hint.c_str(), static_cast<int>(std::size(icon.szTip)));
   Shell_NotifyIconW(NIM_MODIFY, &icon);
 }

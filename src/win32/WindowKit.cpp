@@ -42,4 +42,19 @@ void AddTip(HWND tips, HWND owner, HWND control, wchar_t* text) {
   SendMessageW(tips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
 }
 
+void SetClosedListHeight(HWND list, int height) {
+  // The selection field's height is the closed list's less its frame. Systems differ in what
+  // they add to the height asked for (wine adds two pixels), so the result is measured and the
+  // request corrected by what it missed.
+  LRESULT request = SendMessageW(list, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
+  if (request == CB_ERR) return;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    RECT r;
+    if (!GetWindowRect(list, &r) || r.bottom - r.top == height) return;
+    request += height - (r.bottom - r.top);
+    if (request <= 0) return;
+    SendMessageW(list, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), request);
+  }
+}
+
 } // namespace zorvan::win32

@@ -15,6 +15,10 @@ HWND MakeTips(HWND owner, HINSTANCE instance);
 // control's hint; text must outlive the hint (LPSTR_TEXTCALLBACKW asks the owner each time).
 void AddTip(HWND tips, HWND owner, HWND control, wchar_t* text);
 
+// A drop-down list's closed height, in pixels: a list sizes itself by its font alone, which at
+// high DPI leaves it shorter than the buttons and edits of its row.
+void SetClosedListHeight(HWND list, int height);
+
 // The object whose window this is: the one CreateWindowExW was given, kept at WM_NCCREATE.
 template <class Window> Window* WindowObject(HWND window, UINT message, LPARAM lParam) {
   if (message == WM_NCCREATE) {

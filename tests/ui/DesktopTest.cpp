@@ -1,6 +1,7 @@
 // What makes the program a desktop application: where the settings live, the line that says
 // the virtual joystick is missing, the tray and the command line.
 #include "CommandLine.h"
+#include "TfmButtons.h"
 #include "TrayIcon.h"
 #include "WindowFixture.h"
 
@@ -138,6 +139,23 @@ TEST_F(DesktopTest, TrayFollowsAndDrivesTheWindow) {
   tray.ShowHideAction()->trigger();
   EXPECT_FALSE(window->isVisible());
   EXPECT_EQ(tray.ShowHideAction()->text(), "Show window");
+}
+
+// The hint tells the relay's real state: on with no virtual joystick, it has nowhere to send.
+TEST_F(DesktopTest, TrayHintFollowsTheVirtualJoysticksLine) {
+  OnlyPresent({0});
+  Create();
+  TrayIcon tray(*window);
+  ui().pbActive->click();
+  ASSERT_TRUE(tray.Icon().toolTip().startsWith("Zorvan: relay on\n"));
+  channel.ioResult = false;
+  channel.openFailure = "The device went away.";
+  window->ButtonPage().HatMode()->click(); // the device is re-created, and fails
+  EXPECT_TRUE(tray.Icon().toolTip().startsWith("Zorvan: relay on, with nowhere to send: no virtual joystick"))
+      << tray.Icon().toolTip().toStdString();
+  channel.ioResult = true;
+  window->ButtonPage().HatMode()->click();
+  EXPECT_TRUE(tray.Icon().toolTip().startsWith("Zorvan: relay on\n")) << tray.Icon().toolTip().toStdString();
 }
 
 // Quitting from the tray is a close: unsaved changes are asked about, and a cancel keeps the
