@@ -6,6 +6,7 @@
 #include "VirtualJoyProtocol.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace zorvan {
 
@@ -48,9 +49,18 @@ uint32_t SourceIds(const TzrvMapping& store) noexcept {
   return ids;
 }
 
+namespace {
+// Whether any row has a notice: the eight at once, since every pass asks.
+bool AnyNotice(const std::array<EngineOutcome::Notice, 8>& rows) noexcept {
+  static_assert(sizeof rows == sizeof(uint64_t) && static_cast<int>(EngineOutcome::Notice::None) == 0);
+  uint64_t all = 0;
+  std::memcpy(&all, rows.data(), sizeof all);
+  return all != 0;
+}
+} // namespace
+
 bool EngineOutcome::NeedsWindow(bool windowFailing) const noexcept {
-  bool notice = false;
-  for (Notice n : rows) notice = notice || n != Notice::None;
+  const bool notice = AnyNotice(rows);
   // A clean pass matters only to a window that saw a failure.
   return notice || !grabFailure.empty() || axisLearned.arming != 0 || buttonLearned.arming != 0 || stepLearned.arming != 0 ||
          stepPresses != 0 ||
@@ -227,8 +237,9 @@ bool RelayEngine::Publish() {
     out.rows = {};
     out.profileSwitched = true;
   }
-  for (size_t r = 0; r < in.rows.size(); ++r)
-    if (in.rows[r] != EngineOutcome::Notice::None) out.rows[r] = in.rows[r];
+  if (AnyNotice(in.rows))
+    for (size_t r = 0; r < in.rows.size(); ++r)
+      if (in.rows[r] != EngineOutcome::Notice::None) out.rows[r] = in.rows[r];
   if (in.digitalRead) {
     out.digitalRead = true;
     out.digital = in.digital;
@@ -241,7 +252,7 @@ bool RelayEngine::Publish() {
   // The failure state is the last pass's; a clean pass since the window looked is kept.
   if (in.cleanSince || in.failing) {
     out.failing = in.failing;
-    out.failure = in.failure;
+    if (!in.failure.empty() || !out.failure.empty()) out.failure = in.failure;
     out.awayCode = in.awayCode;
     out.awayJoystick = in.awayJoystick;
   }

@@ -1,6 +1,5 @@
 #include "VirtualJoyBlock.h"
 
-#include <algorithm>
 
 namespace zorvan {
 
@@ -8,23 +7,24 @@ namespace {
 using P = VirtualJoyProtocol;
 } // namespace
 
-BlockOutcome ReadStateBlock(uint32_t code, const void* in, uint32_t inSize, BlockValues& out) noexcept {
+BlockOutcome CheckStateBlock(uint32_t code, const void* in, uint32_t inSize) noexcept {
   if (code != P::kSetStateCode) return BlockOutcome::WrongCode;
   if (in == nullptr || inSize < P::kBlockSize) return BlockOutcome::ShortBlock;
-  const auto* bytes = static_cast<const uint8_t*>(in);
-  if (GetLe32(bytes + P::kSignatureOffset) != P::kSignature) return BlockOutcome::BadSignature;
-  for (size_t i = 0; i < out.axes.size(); ++i) {
-    // Two's complement on the wire: the conversion is modular, then held in range.
-    const auto raw = static_cast<int32_t>(GetLe32(bytes + P::kAnalogOffset + 4 * i));
-    out.axes[i] = std::clamp(raw, P::kAxisMin, P::kAxisMax);
-  }
-  static_assert(P::kDigitalCount == 16);
-  out.digital = PackNonZero8(bytes + P::kDigitalOffset) | PackNonZero8(bytes + P::kDigitalOffset + 8) << 8;
+  if (GetLe32(static_cast<const uint8_t*>(in) + P::kSignatureOffset) != P::kSignature) return BlockOutcome::BadSignature;
   return BlockOutcome::Applied;
 }
 
-HatPosition HatOf(const BlockValues& values) noexcept {
-  const auto held = [&values](int digital) { return static_cast<int32_t>(values.Held(digital)); };
+BlockOutcome ReadStateBlock(uint32_t code, const void* in, uint32_t inSize, BlockValues& out) noexcept {
+  const BlockOutcome checked = CheckStateBlock(code, in, inSize);
+  if (checked != BlockOutcome::Applied) return checked;
+  const auto* bytes = static_cast<const uint8_t*>(in);
+  for (size_t i = 0; i < out.axes.size(); ++i) out.axes[i] = BlockAxis(bytes, i);
+  out.digital = BlockDigital(bytes);
+  return BlockOutcome::Applied;
+}
+
+HatPosition HatOf(uint32_t digital) noexcept {
+  const auto held = [digital](int i) { return static_cast<int32_t>(digital >> i & 1u); };
   constexpr int up = P::kHatFirstDigital, right = up + 1, down = up + 2, left = up + 3;
   return {held(right) - held(left), held(down) - held(up)};
 }

@@ -19,8 +19,25 @@ struct BlockValues {
   bool Held(int i) const noexcept { return (digital >> i & 1u) != 0; }
 };
 
-// Checks the code, the size and the signature, then reads the whole block (the counts in its
-// header do not shorten it). out is changed only when the outcome is Applied.
+// Checks the code, the size and the signature.
+BlockOutcome CheckStateBlock(uint32_t code, const void* in, uint32_t inSize) noexcept;
+
+// A field of a checked block: an axis held in range, the digital values as bits.
+inline int32_t BlockAxis(const uint8_t* block, size_t i) noexcept {
+  // Two's complement on the wire: the conversion is modular, then held in range.
+  const auto raw = static_cast<int32_t>(GetLe32(block + VirtualJoyProtocol::kAnalogOffset + 4 * i));
+  return raw < VirtualJoyProtocol::kAxisMin ? VirtualJoyProtocol::kAxisMin
+         : raw > VirtualJoyProtocol::kAxisMax ? VirtualJoyProtocol::kAxisMax
+                                              : raw;
+}
+inline uint32_t BlockDigital(const uint8_t* block) noexcept {
+  static_assert(VirtualJoyProtocol::kDigitalCount == 16);
+  return PackNonZero8(block + VirtualJoyProtocol::kDigitalOffset) |
+         PackNonZero8(block + VirtualJoyProtocol::kDigitalOffset + 8) << 8;
+}
+
+// Checks the block, then reads the whole of it (the counts in its header do not shorten it).
+// out is changed only when the outcome is Applied.
 BlockOutcome ReadStateBlock(uint32_t code, const void* in, uint32_t inSize, BlockValues& out) noexcept;
 
 // The hat that digital 12..15 (up, right, down, left) make in hat mode: x is -1 left, 1 right;
@@ -30,6 +47,7 @@ struct HatPosition {
   int32_t y = 0;
   bool operator==(const HatPosition&) const = default;
 };
-HatPosition HatOf(const BlockValues& values) noexcept;
+HatPosition HatOf(uint32_t digital) noexcept;
+inline HatPosition HatOf(const BlockValues& values) noexcept { return HatOf(values.digital); }
 
 } // namespace zorvan

@@ -31,7 +31,7 @@ public:
   const VirtualJoyOptions& Options() const { return options_; }
 
 private:
-  bool EmitHat(const BlockValues& values, InputEventSink& sink);
+  bool EmitHat(uint32_t digital, InputEventSink& sink);
 
   VirtualJoyOptions options_;
   std::array<int32_t, VirtualJoyProtocol::kAnalogCount> axes_{};
