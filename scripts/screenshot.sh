@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the built program on a virtual display with the demo joysticks and an example
 # mapping for ten seconds, checks that the gauges move, saves docs/screenshot.png, opens the
-# button page and saves docs/buttons.png, then closes the window as a user would and checks
-# that the program ends cleanly.
+# button page and saves docs/buttons.png, the live view of the virtual joystick as
+# docs/liveview.png, then closes the window as a user would and checks that the program ends
+# cleanly.
 # Usage: screenshot.sh <build dir>
 set -euo pipefail
 build="$(cd "${1:-build}" && pwd)"
@@ -38,6 +39,13 @@ xvfb-run -a -s "-screen 0 1024x900x24" bash -c '
   "$ROOT/scripts/xwindow.py" shot Zorvan "$WORK/a.png"
   sleep 1
   "$ROOT/scripts/xwindow.py" shot Zorvan "$WORK/b.png"
+  # Output, on the profile strip at the bottom (the window grows with a status line).
+  "$ROOT/scripts/xwindow.py" click Zorvan 422 -42
+  "$ROOT/scripts/xwindow.py" wait "Virtual Joystick Output" 10
+  sleep 2
+  "$ROOT/scripts/xwindow.py" shot "Virtual Joystick Output" "$WORK/liveview.png"
+  "$ROOT/scripts/xwindow.py" close "Virtual Joystick Output"
+  sleep 1
   # The Buttons button, right of the virtual joystick list.
   "$ROOT/scripts/xwindow.py" click Zorvan 433 203
   "$ROOT/scripts/xwindow.py" wait "Buttons and Hat" 10
@@ -56,4 +64,5 @@ fi
 mkdir -p "$root/docs"
 cp "$work/b.png" "$root/docs/screenshot.png"
 cp "$work/buttons.png" "$root/docs/buttons.png"
-echo "Wrote docs/screenshot.png and docs/buttons.png"
+cp "$work/liveview.png" "$root/docs/liveview.png"
+echo "Wrote docs/screenshot.png, docs/buttons.png and docs/liveview.png"

@@ -37,8 +37,11 @@ TfmLiveView::TfmLiveView(MainForm& form, QWidget* parent) : QWidget(parent, Qt::
     w.value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     w.value->setToolTip(Text(texts::kValueTip));
     w.state = new QLabel(axes);
-    w.state->setMinimumWidth(fontMetrics().horizontalAdvance(Text(texts::StateText(LiveAxisState::WaitingForPickup))) + 4);
-    w.state->setIndent(8);
+    // The longest state whole, past its indent.
+    constexpr int kIndent = 8;
+    w.state->setIndent(kIndent);
+    w.state->setMinimumWidth(
+        fontMetrics().horizontalAdvance(Text(texts::StateText(LiveAxisState::WaitingForPickup))) + 2 * kIndent);
     w.state->setToolTip(Text(texts::kStateTip));
     grid->addWidget(name, a, 0);
     grid->addWidget(w.gauge, a, 1);
