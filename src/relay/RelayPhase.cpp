@@ -134,6 +134,15 @@ bool ButtonPass(const TzrvMapping& mapping, TJoystick& joystick, TVirtualJoyStat
   const uint32_t before = state.DigitalBits() & ((1u << TzrvMapping::kVirtualButtons) - 1u);
 
   const TzrvMapping::ButtonMap& map = mapping.Buttons();
+  // Most mappings map no button at all: told without a branch per record.
+  static_assert(static_cast<int>(TButtonSource::None) == 0);
+  unsigned sources = 0;
+  for (const TzrvButtonRec& b : map) sources |= static_cast<unsigned>(b.Source);
+  if (sources == 0) {
+    if (before == 0) return false;
+    for (int i = 0; i < TzrvMapping::kVirtualButtons; ++i) state.SetDigital(i, false);
+    return true;
+  }
   for (size_t i = 0; i < map.size(); ++i) {
     const TzrvButtonRec& b = map[i];
     if (b.Source == TButtonSource::None) continue;
