@@ -557,8 +557,10 @@ void EvdevJoystickService::ReadDevice(Device& d, bool oneFrame) {
       frame = true;
       // One frame a pass, so that each reaches the virtual joystick in order; a relay that
       // fell behind reads on through the frames it holds that only move axes. Only then is the
-      // clock asked: at the buffer's end the frame ends the read.
-      if (oneFrame && (edge || d.next == d.end || !Late(ev))) {
+      // clock asked: at the buffer's end the frame ends the read, unless the read filled the
+      // buffer, when the kernel likely holds more and a late relay takes it before it overflows.
+      const bool bufferEnd = d.next == d.end && d.end < d.buffer.size();
+      if (oneFrame && (edge || bufferEnd || !Late(ev))) {
         if (d.next < d.end) {
           if (!d.unfinished) unfinished_.push_back(d.key);
           d.unfinished = true;
