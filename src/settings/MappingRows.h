@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,7 @@ struct MappingRow {
   int32_t sourceAxis = -1; // item index of the Source Axis list, -1 without a selection
   bool invert = false;
   std::string switchText; // the learned button as "BtnNN", or empty
+  std::optional<TAxisShape> shape; // the row's shape (AxisShape.h), kept normalised; none by default
 
   bool operator==(const MappingRow&) const = default;
 };
