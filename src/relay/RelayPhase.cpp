@@ -228,6 +228,23 @@ uint32_t RunRelayPhase(TzrvMapping& mapping, TJoystick& joystick,
       r.AwaitPickup = true;
       continue;
     }
+    if (const TCompiledShape* shape = mapping.CompiledShapeOf(r.TargetAxis)) {
+      int32_t second = 0;
+      if (shape->merged) {
+        joystick.SetController(shape->second.SourceJoy);
+        const uint32_t rc = AwayOrThrow(
+            TryReadAxis(joystick, shape->second.SourceAxis, shape->second.Invert, second), away);
+        // Back to the record's joystick, so that its run goes on as if nothing came between.
+        joystick.SetController(r.SourceJoy);
+        if (rc != JOYERR_NOERROR) {
+          // Half a merge is no value: the slot holds, and the record picks up as for an away
+          // first source.
+          r.AwaitPickup = true;
+          continue;
+        }
+      }
+      v = ShapeValue(*shape, v, second);
+    }
     if (r.IndicationLeft > 0) {
       if (pass == RelayPass::Input) continue;
       r.IndicationLeft -= 1;
