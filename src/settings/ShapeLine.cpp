@@ -109,8 +109,9 @@ private:
     if (at_ >= f_.size()) Fail(word, std::string("lacks its ") + what);
     return f_[at_++];
   }
-  int16_t Share(const std::string& field, int32_t most, const char* what) const {
-    const auto v = ParseScaled(field, 1);
+  // text is the field itself or a part of it; the message names the whole field.
+  int16_t Share(const std::string& field, std::string_view text, int32_t most, const char* what) const {
+    const auto v = ParseScaled(text, 1);
     if (!v || *v > most) Fail(field, what);
     return static_cast<int16_t>(*v);
   }
@@ -141,10 +142,10 @@ private:
     const std::string& centreHigh = Next(word, "centre-high deadzone");
     const std::string& high = Next(word, "high deadzone");
     TDeadzones& d = shape_.Dead;
-    d.Low = Share(low, kHalfShare, kWhat);
-    d.CentreLow = Share(centreLow, kHalfShare, kWhat);
-    d.CentreHigh = Share(centreHigh, kHalfShare, kWhat);
-    d.High = Share(high, kHalfShare, kWhat);
+    d.Low = Share(low, low, kHalfShare, kWhat);
+    d.CentreLow = Share(centreLow, centreLow, kHalfShare, kWhat);
+    d.CentreHigh = Share(centreHigh, centreHigh, kHalfShare, kWhat);
+    d.High = Share(high, high, kHalfShare, kWhat);
     if (d.Low + d.CentreLow >= kHalfShare)
       Fail(centreLow, "leaves nothing of the lower half with the low deadzone '" + low +
                           "' (together below 50 percent)");
@@ -175,8 +176,8 @@ private:
       if (shape_.Points.size() == kMaxCurvePoints) Fail(field, "is a curve point past the 16th");
       const size_t colon = field.find(':');
       TCurvePoint p;
-      p.X = Share(field.substr(0, colon), kShareScale, kWhat);
-      p.Y = Share(field.substr(colon + 1), kShareScale, kWhat);
+      p.X = Share(field, std::string_view(field).substr(0, colon), kShareScale, kWhat);
+      p.Y = Share(field, std::string_view(field).substr(colon + 1), kShareScale, kWhat);
       if (!shape_.Points.empty() && p.X <= shape_.Points.back().X)
         Fail(field, "is not right of the point before it");
       if (shape_.Symmetric && p.X <= kHalfShare)
