@@ -228,7 +228,10 @@ TEST_F(ShapedRelay, AMergeStartsFromBothSourcesAndInvertsEachBeforeIt) {
   mapping.SetShape(0, Merged(TMergeOp::Average, true));
   SetX(1, 10000);
   SetY(2, 30000);
+  service.ResetCounts();
   EXPECT_EQ(Tick(), JOYERR_NOERROR);
+  EXPECT_EQ(service.otherPosQueries, 2) << "the merged row reads each of its joysticks whole";
+  EXPECT_EQ(service.axisQueries, 1) << "the plain row queries its axis as it always did";
   // 65535 - 10000 = 55535 and 65535 - 30000 = 35535: floor(91070 / 2).
   EXPECT_EQ(state.Analog(0), 45535) << "the first pass already has both sources' values";
   EXPECT_EQ(state.Analog(1), 10000) << "a row without a shape relays as it always did";
