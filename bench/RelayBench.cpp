@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <new>
 
@@ -86,7 +87,8 @@ void Report(benchmark::State& st, const Setup& s, int64_t allocations) {
   st.counters["notices_per_tick"] = static_cast<double>(s.notices.count) / ticks;
   // The fake was reset before the last tick, so its counts are that tick's.
   st.counters["queries_per_tick"] =
-      static_cast<double>(s.service.buttonQueries + s.service.axisQueries + s.service.povQueries);
+      static_cast<double>(s.service.buttonQueries + s.service.axisQueries + s.service.povQueries +
+                          s.service.otherPosQueries);
   if (allocations != 0) st.SkipWithError("the relay phase allocated");
 }
 
@@ -165,6 +167,69 @@ void BM_RelayOneAway(benchmark::State& st) {
   Report(st, s, gAllocations.load() - before);
 }
 BENCHMARK(BM_RelayOneAway);
+
+// Every row shaped and merged: its second source is the next joystick's Z, joined by each merge
+// in turn, then deadzones on both ends and at the centre, then expo or a curve through points.
+void ShapeEveryRow(TzrvMapping& mapping) {
+  for (int32_t slot = 0; slot < 8; ++slot) {
+    TAxisShape shape;
+    shape.Second = TSecondSource{(slot / 2 + 1) % Setup::kJoys, 2, slot % 3 == 0,
+                                 static_cast<TMergeOp>(slot % kMergeOpCount)};
+    shape.Dead = {20, 30, 30, 20};
+    if (slot % 2 == 0) {
+      shape.Curve = TCurveKind::Expo;
+      shape.Expo = static_cast<int16_t>(slot % 4 == 0 ? 400 : -400);
+    } else {
+      shape.Curve = TCurveKind::Points;
+      shape.Symmetric = slot % 4 == 1;
+      shape.Points = {{600, 550}, {800, 700}, {1000, 1000}};
+    }
+    mapping.SetShape(slot, shape);
+  }
+}
+
+void MoveSticks(Setup& s, uint32_t x) {
+  for (auto& j : s.service.joys) {
+    j.pos.x = j.pos.y = x & 0xFFFF;
+    j.pos.z = (x * 7) & 0xFFFF;
+  }
+}
+
+// The typical tick with every row shaped and merged: a merge and a table look-up per record,
+// and one whole-position query per joystick in place of the records' axis queries. Beside it, vs_unshaped is this tick's cost over BM_RelayTypical's,
+// both timed here in alternating blocks so that the machine's load falls on both alike.
+void BM_RelayShapedAndMerged(benchmark::State& st) {
+  Setup s;
+  for (int32_t i = 0; i < 8; ++i) s.mapping.GetMap(i).On = true;
+  ShapeEveryRow(s.mapping);
+  uint32_t x = 0;
+  const int64_t before = gAllocations.load();
+  for (auto _ : st) {
+    MoveSticks(s, ++x);
+    s.service.ResetCounts();
+    s.Tick();
+  }
+  Report(st, s, gAllocations.load() - before);
+
+  Setup plain;
+  for (int32_t i = 0; i < 8; ++i) plain.mapping.GetMap(i).On = true;
+  using Clock = std::chrono::steady_clock;
+  Clock::duration shaped{}, unshaped{};
+  for (int block = 0; block < 20; ++block) {
+    for (Setup* which : {&s, &plain}) {
+      const auto start = Clock::now();
+      for (int k = 0; k < 5000; ++k) {
+        MoveSticks(*which, ++x);
+        which->service.ResetCounts();
+        which->Tick();
+      }
+      (which == &s ? shaped : unshaped) += Clock::now() - start;
+    }
+  }
+  st.counters["vs_unshaped"] =
+      std::chrono::duration<double>(shaped).count() / std::chrono::duration<double>(unshaped).count();
+}
+BENCHMARK(BM_RelayShapedAndMerged);
 
 } // namespace
 } // namespace zorvan

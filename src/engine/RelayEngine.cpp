@@ -42,7 +42,12 @@ uint32_t IdBit(int32_t id) noexcept {
 
 uint32_t SourceIds(const TzrvMapping& store) noexcept {
   uint32_t ids = 0;
-  for (int32_t i = 0; i < store.MapCount(); ++i) ids |= IdBit(store.GetMap(i).SourceJoy);
+  for (int32_t i = 0; i < store.MapCount(); ++i) {
+    const TzrvMapRec& rec = store.GetMap(i);
+    ids |= IdBit(rec.SourceJoy);
+    if (const TCompiledShape* shape = store.CompiledShapeOf(rec.TargetAxis); shape && shape->merged)
+      ids |= IdBit(shape->second.SourceJoy);
+  }
   for (int32_t g = 0; g < store.SwitchCount(); ++g) ids |= IdBit(store.GetSwitch(g).SourceJoy);
   for (const TzrvButtonRec& b : store.Buttons())
     if (b.Source != TButtonSource::None) ids |= IdBit(b.SourceJoy);

@@ -34,7 +34,8 @@
 
 namespace zorvan {
 
-// The joysticks the store reads (bit i for id i): its records', groups' and buttons' sources.
+// The joysticks the store reads (bit i for id i): its records' sources and their rows' second
+// sources, and its groups' and buttons' sources.
 uint32_t SourceIds(const TzrvMapping& store) noexcept;
 
 // What the passes gathered since the window last looked.

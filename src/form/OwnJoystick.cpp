@@ -50,6 +50,12 @@ std::shared_ptr<const TzrvMapping> WithoutSources(const TzrvMapping& store, uint
   kept->MapSort();
   kept->SwSort();
   kept->Buttons() = store.Buttons();
+  // A row merged with the own joystick keeps the rest of its shape.
+  for (int32_t slot = 0; slot < TzrvMapping::kShapedAxes; ++slot) {
+    std::optional<TAxisShape> shape = store.Shape(slot);
+    if (shape && shape->Second && Named(ids, shape->Second->SourceJoy)) shape->Second.reset();
+    kept->SetShape(slot, shape);
+  }
   for (TzrvButtonRec& b : kept->Buttons())
     if (b.Source != TButtonSource::None && Named(ids, b.SourceJoy)) b = TzrvButtonRec{};
   return kept;

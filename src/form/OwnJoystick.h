@@ -14,7 +14,8 @@ bool IsOwnVirtualJoystick(uint16_t manufacturer, uint16_t product) noexcept;
 
 // The store without what it takes from the joysticks in `ids` (bit i for id i): their axis
 // records and switch groups are left out (the other groups keep their members), their virtual
-// buttons are unmapped. Run-time fields are copied as they are.
+// buttons are unmapped, and a shaped row loses a second source of theirs. Run-time fields are
+// copied as they are.
 std::shared_ptr<const TzrvMapping> WithoutSources(const TzrvMapping& store, uint32_t ids);
 
 } // namespace zorvan

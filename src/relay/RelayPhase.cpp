@@ -53,6 +53,42 @@ uint32_t TryReadAxis(TJoystick& joystick, int32_t sourceAxis, bool invert, int32
   return JOYERR_NOERROR;
 }
 
+// A merged row reads each of its two joysticks whole, once per pass, so that rows merged over
+// a few joysticks cost a query per joystick rather than two per row. Rows without a merge keep
+// their one axis query each.
+class MergeReadings {
+public:
+  uint32_t Axis(JoystickService& service, int32_t id, int32_t axis, bool invert, int32_t& out) {
+    static constexpr uint32_t kAllAxes =
+        JOY_RETURNX | JOY_RETURNY | JOY_RETURNZ | JOY_RETURNR | JOY_RETURNU | JOY_RETURNV;
+    const Entry* e = nullptr;
+    for (size_t k = 0; k < used_ && e == nullptr; ++k)
+      if (entries_[k].id == id) e = &entries_[k];
+    Entry fresh{id, 0, {}};
+    if (e == nullptr) {
+      fresh.rc = service.GetPos(id, kAllAxes, fresh.pos);
+      // More joysticks than slots (only a hand-edited file has so many records) read again.
+      if (used_ < entries_.size()) entries_[used_++] = fresh;
+      e = &fresh;
+    }
+    if (e->rc != JOYERR_NOERROR) return e->rc;
+    const uint32_t raws[6] = {e->pos.x, e->pos.y, e->pos.z, e->pos.r, e->pos.u, e->pos.v};
+    // As TJoystick reads it: the unsigned word taken as signed, modulo 2^32.
+    const int32_t v = axis >= 0 && axis < 6 ? static_cast<int32_t>(raws[axis]) : 0;
+    out = invert ? WrapSub(65535, v) : v;
+    return JOYERR_NOERROR;
+  }
+
+private:
+  struct Entry {
+    int32_t id;
+    uint32_t rc;
+    JoyPos pos;
+  };
+  std::array<Entry, 2 * TVirtualJoyState::kAnalogCount> entries_; // NOLINT(cppcoreguidelines-pro-type-member-init)
+  size_t used_ = 0;
+};
+
 // Moves the live member of g on by one. A group that cannot be cycled safely (no members,
 // Current outside its members, or a member that names no record) is left untouched.
 void CycleGroup(TzrvMapping& mapping, TzrvSwitchRec& g, int32_t indicationCount,
@@ -219,6 +255,7 @@ uint32_t RunRelayPhase(TzrvMapping& mapping, TJoystick& joystick,
   bool changed = false;
   // The rest of a run of records of a joystick found away is not queried again.
   bool runAway = false;
+  MergeReadings readings;
   const int32_t maps = mapping.MapCount();
   for (int32_t i = 0; i < maps; ++i) {
     TzrvMapRec& r = mapping.GetSortedMapP(i);
@@ -229,13 +266,29 @@ uint32_t RunRelayPhase(TzrvMapping& mapping, TJoystick& joystick,
     // A slot outside the block would be written past Analog; such a record drives nothing.
     if (!r.On || !IsAxisSlot(r.TargetAxis)) continue;
     int32_t v = 0;
-    if (runAway || AwayOrThrow(TryReadAxis(joystick, r.SourceAxis, r.Invert, v), away) !=
-                       JOYERR_NOERROR) {
+    const TCompiledShape* shape = mapping.CompiledShapeOf(r.TargetAxis);
+    const bool merged = shape != nullptr && shape->merged;
+    if (runAway ||
+        AwayOrThrow(merged ? readings.Axis(joystick.Service(), r.SourceJoy, r.SourceAxis, r.Invert, v)
+                           : TryReadAxis(joystick, r.SourceAxis, r.Invert, v),
+                    away) != JOYERR_NOERROR) {
       // Its slot holds the last value; on the joystick's return the record takes over only
       // where the source meets that value, as after a switch.
       runAway = true;
       r.AwaitPickup = true;
       continue;
+    }
+    if (shape != nullptr) {
+      int32_t second = 0;
+      if (merged && AwayOrThrow(readings.Axis(joystick.Service(), shape->second.SourceJoy,
+                                              shape->second.SourceAxis, shape->second.Invert, second),
+                                away) != JOYERR_NOERROR) {
+        // Half a merge is no value: the slot holds, and the record picks up as for an away
+        // first source.
+        r.AwaitPickup = true;
+        continue;
+      }
+      v = ShapeValue(*shape, v, second);
     }
     if (r.IndicationLeft > 0) {
       if (pass == RelayPass::Input) continue;

@@ -50,6 +50,11 @@ enum class RelayPass : uint8_t {
 // records, groups and buttons relay as usual; the first such code is returned once the block
 // is sent (0 when every joystick answered). Any other failing query, and the store's
 // errors, are thrown: what was done before the throw stands and nothing is sent.
+// A record whose row has a shape (TzrvMapping::Shape) relays its shaped value: the pickup, the
+// indication's LastValue and the state block all see what the shape gives. A merged row reads
+// its first and its second source from one whole-position query per joystick and pass, shared
+// by every merged row (other rows query their one axis as before); a second source that is away
+// holds the slot as an away first source does.
 // Allocates nothing. On an Input pass a record still showing its indication is read (so an
 // away joystick is noticed) but writes nothing.
 // What only a hand-edited settings file can produce is passed over: a record whose TargetAxis

@@ -64,6 +64,30 @@ void TzrvMapping::SwSort() {
             });
 }
 
+const std::optional<TAxisShape>& TzrvMapping::Shape(int32_t slot) const noexcept {
+  static const std::optional<TAxisShape> none;
+  return slot >= 0 && slot < kShapedAxes ? shapes_[static_cast<size_t>(slot)] : none;
+}
+
+void TzrvMapping::SetShape(int32_t slot, const std::optional<TAxisShape>& shape) {
+  if (slot < 0 || slot >= kShapedAxes) return;
+  const auto at = static_cast<size_t>(slot);
+  if (!shape || IsIdentity(*shape)) {
+    shapes_[at].reset();
+    compiled_[at] = TCompiledShape{};
+    return;
+  }
+  TCompiledShape compiled = CompileShape(*shape); // throws before anything changes
+  shapes_[at] = Normalized(*shape);
+  compiled_[at] = std::move(compiled);
+}
+
+const TCompiledShape* TzrvMapping::CompiledShapeOf(int32_t slot) const noexcept {
+  if (slot < 0 || slot >= kShapedAxes) return nullptr;
+  const auto at = static_cast<size_t>(slot);
+  return shapes_[at] ? &compiled_[at] : nullptr;
+}
+
 TzrvMapRec& TzrvMapping::GetSortedMapP(int32_t i) {
   if (sortedMaps_.size() != maps_.size())
     throw EStaleView(

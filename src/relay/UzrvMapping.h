@@ -1,6 +1,8 @@
 #pragma once
 // The mapping store: axis mappings and switch groups by value, with sorted views that keep
 // the records and groups of one physical joystick next to each other for the tick.
+#include "AxisShape.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -52,7 +54,8 @@ public:
   TzrvMapping(const TzrvMapping&) = delete;
   TzrvMapping& operator=(const TzrvMapping&) = delete;
 
-  // Empties the axis mappings and the switch groups; the button map is not touched.
+  // Empties the axis mappings and the switch groups; the button map and the shapes are not
+  // touched.
   void Clear();
   // Takes another store over whole, views included (a profile's store becoming the live one).
   // Explicit, so that no store is copied by accident.
@@ -62,7 +65,21 @@ public:
     groups_ = other.groups_;
     sortedGroups_ = other.sortedGroups_;
     buttons_ = other.buttons_;
+    shapes_ = other.shapes_;
+    compiled_ = other.compiled_;
   }
+
+  // The shapes of the eight axis rows, by virtual axis slot (a record's TargetAxis): every
+  // record of a row runs its row's shape, a switch group's members included. A row without a
+  // shape relays its source as it is.
+  static constexpr int kShapedAxes = 8;
+  const std::optional<TAxisShape>& Shape(int32_t slot) const noexcept;
+  // Keeps the shape normalised and compiles it; an identity shape, or none, leaves the row
+  // without one. Throws EConvertError for a shape with a fault (the row keeps what it had).
+  // A slot outside 0..7 is ignored.
+  void SetShape(int32_t slot, const std::optional<TAxisShape>& shape);
+  // The compiled shape the relay runs for a slot; null without a shape or outside 0..7.
+  const TCompiledShape* CompiledShapeOf(int32_t slot) const noexcept;
 
   // The button map: one source for each of the virtual joystick's 16 buttons.
   static constexpr int kVirtualButtons = 16;
@@ -99,6 +116,8 @@ private:
   std::vector<TzrvSwitchRec> groups_;
   std::vector<int32_t> sortedGroups_;
   ButtonMap buttons_{};
+  std::array<std::optional<TAxisShape>, kShapedAxes> shapes_{};
+  std::array<TCompiledShape, kShapedAxes> compiled_{};
 };
 
 } // namespace zorvan

@@ -2,9 +2,11 @@
 
 #include "Exception.h"
 #include "HatDirections.h"
+#include "ShapeLine.h"
 #include "TextFormats.h"
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <string>
 #include <unordered_map>
@@ -152,6 +154,29 @@ std::vector<int32_t> KeysBeyond(const std::unordered_map<std::string, std::strin
   return keys;
 }
 
+// One line per shaped row, keyed by the row; a line that fails leaves its row unshaped.
+void ReadShapes(TzrvMapping& mapping, TIniFile& ini, const std::string& section,
+                FirstFailure& failure) {
+  std::array<bool, TzrvMapping::kShapedAxes> seen{};
+  for (int32_t slot = 0; slot < TzrvMapping::kShapedAxes; ++slot) mapping.SetShape(slot, std::nullopt);
+  for (const std::string& entry : ini.ReadSectionValues(section)) {
+    const size_t eq = entry.find('=');
+    const std::string key = entry.substr(0, eq);
+    try {
+      const auto row = ParseInteger(key);
+      if (!row || *row < 0 || *row >= TzrvMapping::kShapedAxes || std::to_string(*row) != key)
+        throw EConvertError("'" + key + "' in [" + section + "] is not an axis row (0 to 7)");
+      // A repeated key keeps its first line, as for the other sections.
+      if (seen[static_cast<size_t>(*row)]) continue;
+      seen[static_cast<size_t>(*row)] = true;
+      mapping.SetShape(*row, ReadShapeLine(entry.substr(eq + 1), Where(*row, section),
+                                           ini.DecimalSeparator()));
+    } catch (...) {
+      failure.Keep({section, key});
+    }
+  }
+}
+
 } // namespace
 
 void LoadFromIni(TzrvMapping& mapping, TIniFile& ini, int32_t section, SettingsPlace* place) {
@@ -223,6 +248,7 @@ void LoadFromIni(TzrvMapping& mapping, TIniFile& ini, int32_t section, SettingsP
   }
 
   mapping.Buttons() = ReadButtonMap(ini, "Buttons " + std::to_string(section), failure);
+  ReadShapes(mapping, ini, "Shapes " + std::to_string(section), failure);
 
   // The store is whole and sorted also after a failure: the window shows it and a save
   // writes it.
@@ -272,6 +298,13 @@ void SaveToIni(TzrvMapping& mapping, TIniFile& ini, int32_t section) {
       line += std::string(",Pov00,") + kHatDirectionWords[static_cast<size_t>(rec.Direction) & 3];
     ini.WriteString(buttonSection, std::to_string(i), line);
   }
+
+  // Likewise, only shaped rows have a line, and a store without shapes writes no section.
+  const std::string shapeSection = "Shapes " + std::to_string(section);
+  ini.EraseSection(shapeSection);
+  for (int32_t slot = 0; slot < TzrvMapping::kShapedAxes; ++slot)
+    if (const auto& shape = mapping.Shape(slot))
+      ini.WriteString(shapeSection, std::to_string(slot), ShapeLineText(*shape));
 }
 
 } // namespace zorvan

@@ -1,6 +1,6 @@
 #pragma once
-// The mapping store's sections of the settings file: "Mapping N", "Switches N" and, when any
-// virtual button has a source, "Buttons N".
+// The mapping store's sections of the settings file: "Mapping N", "Switches N", "Buttons N"
+// when any virtual button has a source, and "Shapes N" when any axis row has a shape.
 #include "IniFile.h"
 #include "UzrvMapping.h"
 

@@ -67,6 +67,11 @@ void RowsIntoStore(const MappingRows& rows, TzrvMapping& mapping) {
       FindOrAddSwitch(mapping, row.switchText, rec.SourceJoy).Members.push_back(j);
     ++j;
   }
+  // Only a mapped row relays, so only its shape is kept.
+  for (int32_t r = 0; r < kMappingRowCount; ++r) {
+    const MappingRow& row = rows.rows[static_cast<size_t>(r)];
+    mapping.SetShape(r, row.sourceAxis == -1 ? std::nullopt : row.shape);
+  }
   mapping.MapSort();
   mapping.SwSort();
 }
@@ -82,6 +87,7 @@ void StoreIntoRows(TzrvMapping& mapping, MappingRows& rows) {
     row.sourceJoy = rec.SourceJoy;
     row.sourceAxis = rec.SourceAxis;
     row.invert = rec.Invert;
+    row.shape = mapping.Shape(rec.TargetAxis);
   }
   for (int32_t g = 0; g < mapping.SwitchCount(); ++g) {
     const TzrvSwitchRec& group = mapping.GetSwitch(g);
@@ -173,6 +179,8 @@ MappingRows SavedPartOf(const MappingRows& rows) {
     MappingRow& kept = saved.rows[r];
     kept = row;
     if (!kept.onEnabled) kept.onChecked = false;
+    // As the store keeps it: a shape that does nothing is none.
+    if (kept.shape) kept.shape = IsIdentity(*kept.shape) ? std::nullopt : std::optional(Normalized(*kept.shape));
   }
   saved.targetJoy = anyMapped ? rows.targetJoy : -1;
   return saved;

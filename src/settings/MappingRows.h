@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,7 @@ struct MappingRow {
   int32_t sourceAxis = -1; // item index of the Source Axis list, -1 without a selection
   bool invert = false;
   std::string switchText; // the learned button as "BtnNN", or empty
+  std::optional<TAxisShape> shape; // the row's shape (AxisShape.h), kept normalised; none by default
 
   bool operator==(const MappingRow&) const = default;
 };
@@ -44,11 +46,13 @@ TzrvSwitchRec& FindOrAddSwitch(TzrvMapping& mapping, std::string_view switchText
 
 // Clears the store and fills it from the rows: one record per row with a source axis, in row
 // order, and the rows with a learned button grouped by (Source Joy, button) in the order of
-// their first row. A grouped row's record starts off. Both views end sorted.
+// their first row. A grouped row's record starts off. Both views end sorted. A mapped row's
+// shape is compiled into the store (EConvertError for one with a fault); the other rows'
+// shapes are dropped.
 void RowsIntoStore(const MappingRows& rows, TzrvMapping& mapping);
 
-// Shows the store in the rows, records then groups in array order; rows that nothing names
-// keep what they hold. Ids are copied as they are: a list that has no such item shows none.
+// Shows the store in the rows, records then groups in array order (a record's row takes its
+// slot's shape too); rows that nothing names keep what they hold. Ids are copied as they are: a list that has no such item shows none.
 void StoreIntoRows(TzrvMapping& mapping, MappingRows& rows);
 
 // ---- The button page: sixteen rows, one per virtual button, and the virtual joystick's options.

@@ -71,7 +71,8 @@ void ReadProfiles(TIniFile& ini, ProfileSet& set, TzrvMapping& active, SettingsP
   // the profiles that do exist close up behind it. Profile 0 always exists.
   const auto exists = [&ini](int32_t k) {
     return k == 0 || HasSection(ini, Section("Profile", k)) || HasSection(ini, Section("Mapping", k)) ||
-           HasSection(ini, Section("Switches", k)) || HasSection(ini, Section("Buttons", k));
+           HasSection(ini, Section("Switches", k)) || HasSection(ini, Section("Buttons", k)) ||
+           HasSection(ini, Section("Shapes", k));
   };
   std::vector<int32_t> kept;
   for (int32_t k = 0; k < count; ++k) {
@@ -146,7 +147,7 @@ void WriteProfiles(TIniFile& ini, const ProfileSet& set, TzrvMapping& active) {
                       "Joy" + TwoDigitId(profile.stepJoy) + ",Btn" + TwoDigitId(profile.stepButton));
   }
   for (int32_t k = set.Count(); k < set.fileCount; ++k)
-    for (const char* kind : {"Profile", "Mapping", "Switches", "Buttons"})
+    for (const char* kind : {"Profile", "Mapping", "Switches", "Buttons", "Shapes"})
       ini.EraseSection(Section(kind, k));
 }
 

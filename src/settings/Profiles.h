@@ -1,6 +1,6 @@
 #pragma once
 // Profiles: several mappings in one settings file, one of them in use. Profile k is the
-// sections "Mapping k", "Switches k" and "Buttons k", with its name, program name and step
+// sections "Mapping k", "Switches k", "Buttons k" and "Shapes k", with its name, program name and step
 // button in a section "Profile k" of its own (the reader takes every entry of a mapping
 // section for a record, so nothing else may go there). A file of one unnamed profile has no
 // "Profile 0" section and is what it always was.

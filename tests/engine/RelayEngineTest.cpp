@@ -242,6 +242,19 @@ TEST_F(Engine, TheMappedSticksAreGrabbedWhileRelayingWithTheOptionAndReleasedOth
   engine.Stop();
 }
 
+TEST(SourceIds, NameTheSecondSourceOfAMergedRowThatIsMapped) {
+  // What the engine wakes on and grabs: a pedal that only a merge reads counts too.
+  const auto store = Engine::FixtureStore();
+  EXPECT_EQ(SourceIds(*store), 0b0011u);
+  TAxisShape merge;
+  merge.Second = TSecondSource{3, 2, false, TMergeOp::Sum};
+  store->SetShape(1, merge);
+  EXPECT_EQ(SourceIds(*store), 0b1011u);
+  merge.Second->SourceJoy = 2;
+  store->SetShape(5, merge); // no record drives row 5, so nothing reads it
+  EXPECT_EQ(SourceIds(*store), 0b1011u);
+}
+
 TEST_F(Engine, AGrabThatFailsIsHandedToTheWindowOnceAndNotRetried) {
   service.grabFailure = "Pad 0: Device or resource busy";
   engine.Apply(engine_command::HideSticks{true});
