@@ -45,7 +45,7 @@ echo "windows-check: $total tests ran under wine; programs with failures: $faile
 
 # The windows' places and sizes at high DPI: at 144 and 192 dpi on a 2560 x 1440 screen, and at
 # 192 dpi on what such a screen leaves beside a 96-pixel taskbar (wine's virtual screens have no
-# taskbar), where the button page must scroll. Wine reads the DPI from the
+# taskbar), where both windows must scroll. Wine reads the DPI from the
 # prefix when its server starts; the prefix is given back its default afterwards.
 dpi_key='HKCU\Control Panel\Desktop'
 for run in "144 2560x1440" "192 2560x1440" "192 2560x1344"; do
@@ -58,7 +58,7 @@ for run in "144 2560x1440" "192 2560x1440" "192 2560x1344"; do
   rc=0
   (cd "$build/tests/win32" && xvfb-run -a -s "-screen 0 ${screen}x24" "$wine" test_win32.exe \
     --gtest_filter='Win32LayoutTest.*') >"$log" 2>&1 || rc=$?
-  grep -E '^\[  FAILED  \] |^at [0-9]+ dpi|^the page |^\[  PASSED  \]' "$log" | sort -u || true
+  grep -E '^\[  FAILED  \] |^at [0-9]+ dpi|^the (page|window) |^\[  PASSED  \]' "$log" | sort -u || true
   if [ "$rc" -ne 0 ] || ! grep -q "^at $dpi dpi" "$log"; then
     failed=$((failed + 1))
     tail -n 20 "$log"

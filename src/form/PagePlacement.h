@@ -1,8 +1,9 @@
 #pragma once
-// Where a page that belongs to a window opens: beside the window where the monitor's work area
-// has room (right first, then left), otherwise centred on it; always inside the work area, and
-// never taller than it: a page that is too tall scrolls, and takes a scroll bar's width more.
-// In a face's pixels; a face measures the window, the page and the work area, and applies this.
+// Where a window opens, and a page that belongs to it: the window centred on the monitor's work
+// area, the page beside the window where the work area has room (right first, then left),
+// otherwise centred on it; always inside the work area, and never taller than it: one that is
+// too tall scrolls, and takes a scroll bar's width more. In a face's pixels; a face measures the
+// windows and the work area, and applies this.
 namespace zorvan {
 
 struct ScreenBox {
@@ -36,19 +37,25 @@ constexpr PagePlace FitPage(const ScreenBox& wanted, const ScreenBox& work, int 
   return place;
 }
 
+// A window or page of the outer size width x height with its whole content, centred on the box
+// on and fitted to the work area.
+constexpr PagePlace CentrePage(const ScreenBox& on, int width, int height, const ScreenBox& work,
+                               int scrollBarWidth) noexcept {
+  const ScreenBox fitted = FitPage({work.left, work.top, width, height}, work, scrollBarWidth).box;
+  return FitPage({on.left + (on.width - fitted.width) / 2, on.top + (on.height - fitted.height) / 2, width, height},
+                 work, scrollBarWidth);
+}
+
 // owner: the window's outer box; width, height: the page's outer size with its whole content;
 // gap: the room left between the two.
 constexpr PagePlace PlacePage(const ScreenBox& owner, int width, int height, const ScreenBox& work,
                               int scrollBarWidth, int gap) noexcept {
-  const PagePlace fitted = FitPage({work.left, work.top, width, height}, work, scrollBarWidth);
-  const int w = fitted.box.width, h = fitted.box.height;
-  ScreenBox at{owner.left + (owner.width - w) / 2, owner.top + (owner.height - h) / 2, width, height};
-  if (owner.right() + gap + w <= work.right()) {
-    at = {owner.right() + gap, owner.top, width, height};
-  } else if (owner.left - gap - w >= work.left) {
-    at = {owner.left - gap - w, owner.top, width, height};
-  }
-  return FitPage(at, work, scrollBarWidth);
+  const int w = FitPage({work.left, work.top, width, height}, work, scrollBarWidth).box.width;
+  if (owner.right() + gap + w <= work.right())
+    return FitPage({owner.right() + gap, owner.top, width, height}, work, scrollBarWidth);
+  if (owner.left - gap - w >= work.left)
+    return FitPage({owner.left - gap - w, owner.top, width, height}, work, scrollBarWidth);
+  return CentrePage(owner, width, height, work, scrollBarWidth);
 }
 
 } // namespace zorvan

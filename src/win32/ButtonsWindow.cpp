@@ -11,7 +11,6 @@
 
 #include <commctrl.h>
 
-#include <algorithm>
 #include <memory>
 #include <string_view>
 
@@ -45,15 +44,6 @@ constexpr int kHatModeId = 900, kFirstAxisId = 910, kHideSticksId = 920, kSdlLin
 
 const wchar_t* ClassName() { return L"ZorvanButtons"; }
 
-ScreenBox WorkAreaOf(HMONITOR monitor) {
-  MONITORINFO info{};
-  info.cbSize = sizeof info;
-  GetMonitorInfoW(monitor, &info);
-  const RECT& work = info.rcWork;
-  return {work.left, work.top, work.right - work.left, work.bottom - work.top};
-}
-
-
 } // namespace
 
 ButtonsWindow::ButtonsWindow(MainForm& form, HINSTANCE instance, HWND owner) : form_(form), instance_(instance) {
@@ -71,6 +61,7 @@ ButtonsWindow::ButtonsWindow(MainForm& form, HINSTANCE instance, HWND owner) : f
   window_ = CreateWindowExW(WS_EX_CONTROLPARENT, ClassName(), Wide(texts::kTitle).c_str(), kStyle, CW_USEDEFAULT,
                             CW_USEDEFAULT, 100, 100, owner, nullptr, instance_, this);
   if (window_ == nullptr) throw Exception("The button page could not be created.");
+  scroll_.Attach(window_);
   dpi_ = DpiOf(window_);
   font_ = MakeFaceFont(8, dpi_);
   tips_ = MakeTips(window_, instance_);
@@ -118,6 +109,7 @@ ButtonsWindow::ButtonsWindow(MainForm& form, HINSTANCE instance, HWND owner) : f
   sdlLine_ = Make(L"EDIT", WS_TABSTOP | WS_BORDER | ES_READONLY | ES_AUTOHSCROLL, "", 2 * kMargin,
                   kHideTop + kHideBox + 36, kWidth - 4 * kMargin, kRowHeight, kSdlLineId, texts::kSdlLineTip);
 
+  scroll_.FollowFocus();
   const Outer outer = OuterSize();
   SetWindowPos(window_, nullptr, 0, 0, outer.width, outer.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -158,22 +150,15 @@ void ButtonsWindow::Show() {
 }
 
 void ButtonsWindow::Apply(const PagePlace& place) {
-  ScrollTo(0);
+  scroll_.ScrollTo(0);
   SetWindowPos(window_, nullptr, place.box.left, place.box.top, place.box.width, place.box.height,
                SWP_NOZORDER | SWP_NOACTIVATE);
-  // A page the work area cannot hold scrolls; the bar shows only while the content is taller.
-  RECT client;
-  GetClientRect(window_, &client);
-  SCROLLINFO bar{};
-  bar.cbSize = sizeof bar;
-  bar.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-  bar.nMax = Scale(kHeight) - 1;
-  bar.nPage = static_cast<UINT>(client.bottom);
-  SetScrollInfo(window_, SB_VERT, &bar, TRUE);
+  // A page the work area cannot hold scrolls.
+  scroll_.SetContent(Scale(kHeight), Scale(kPitch), Scale(kMargin));
 }
 
 void ButtonsWindow::DpiChanged(int dpi, const RECT& suggested) {
-  ScrollTo(0);
+  scroll_.ScrollTo(0); // the controls are placed in the content's own places
   dpi_ = dpi;
   HFONT before = font_;
   font_ = MakeFaceFont(8, dpi_);
@@ -200,46 +185,7 @@ void ButtonsWindow::Place() {
                   GetSystemMetrics(SM_CXVSCROLL), Scale(kMargin)));
 }
 
-void ButtonsWindow::ScrollTo(int position) {
-  RECT client;
-  GetClientRect(window_, &client);
-  position = std::clamp(position, 0, std::max(Scale(kHeight) - static_cast<int>(client.bottom), 0));
-  if (position == scrolled_) return;
-  ScrollWindowEx(window_, 0, scrolled_ - position, nullptr, nullptr, nullptr, nullptr,
-                 SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE);
-  scrolled_ = position;
-  SetScrollPos(window_, SB_VERT, position, TRUE);
-}
-
-void ButtonsWindow::ScrollIntoView(HWND control) {
-  RECT r, client;
-  GetWindowRect(control, &r);
-  MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&r), 2);
-  GetClientRect(window_, &client);
-  const int margin = Scale(kMargin);
-  if (r.top < margin) ScrollTo(scrolled_ + r.top - margin);
-  else if (r.bottom > client.bottom - margin) ScrollTo(scrolled_ + r.bottom - client.bottom + margin);
-}
-
-void ButtonsWindow::Scrolled(int code) {
-  RECT client;
-  GetClientRect(window_, &client);
-  SCROLLINFO bar{};
-  bar.cbSize = sizeof bar;
-  bar.fMask = SIF_TRACKPOS;
-  GetScrollInfo(window_, SB_VERT, &bar);
-  switch (code) {
-  case SB_LINEUP: ScrollTo(scrolled_ - Scale(kPitch)); break;
-  case SB_LINEDOWN: ScrollTo(scrolled_ + Scale(kPitch)); break;
-  case SB_PAGEUP: ScrollTo(scrolled_ - client.bottom); break;
-  case SB_PAGEDOWN: ScrollTo(scrolled_ + client.bottom); break;
-  case SB_THUMBTRACK:
-  case SB_THUMBPOSITION: ScrollTo(bar.nTrackPos); break;
-  case SB_TOP: ScrollTo(0); break;
-  case SB_BOTTOM: ScrollTo(Scale(kHeight)); break;
-  default: break;
-  }
-}
+void ButtonsWindow::ScrollTo(int position) { scroll_.ScrollTo(position); }
 
 void ButtonsWindow::SetJoystickItems(const std::vector<std::string>& items) {
   const ShowingGuard showing(showing_);
@@ -294,12 +240,7 @@ VirtualJoyOptions ButtonsWindow::ShownOptions() const {
   return options;
 }
 
-void ButtonsWindow::Command(HWND control, int id, int code) {
-  // A control the keyboard reaches is brought into a page that scrolls.
-  if (code == CBN_SETFOCUS || code == EN_SETFOCUS || (code == BN_SETFOCUS && id != kSdlLineId)) {
-    ScrollIntoView(control);
-    return;
-  }
+void ButtonsWindow::Command(int id, int code) {
   if (showing_ > 0) return;
   if ((id == kHatModeId || id == kHideSticksId || (id >= kFirstAxisId && id < kFirstAxisId + 8)) &&
       code == BN_CLICKED) {
@@ -337,17 +278,15 @@ LRESULT CALLBACK ButtonsWindow::Procedure(HWND window, UINT message, WPARAM wPar
 LRESULT ButtonsWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
   case WM_COMMAND:
-    if (lParam != 0) Command(reinterpret_cast<HWND>(lParam), LOWORD(wParam), HIWORD(wParam));
+    if (lParam != 0) Command(LOWORD(wParam), HIWORD(wParam));
     return 0;
   case WM_VSCROLL:
-    Scrolled(LOWORD(wParam));
+  case WM_MOUSEWHEEL:
+    scroll_.Handle(message, wParam);
     return 0;
   case WM_DPICHANGED:
     // Moved to a monitor of another DPI: the page is laid out anew for it.
     DpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
-    return 0;
-  case WM_MOUSEWHEEL:
-    ScrollTo(scrolled_ - GET_WHEEL_DELTA_WPARAM(wParam) * 3 * Scale(kPitch) / WHEEL_DELTA);
     return 0;
   case WM_CTLCOLORSTATIC: {
     HDC dc = reinterpret_cast<HDC>(wParam);

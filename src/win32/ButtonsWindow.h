@@ -5,6 +5,7 @@
 // shows the model's button page and hands the user's edits to it.
 #include "MainForm.h"
 #include "PagePlacement.h"
+#include "VerticalScroll.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -67,9 +68,7 @@ private:
   void Place();
   void Apply(const PagePlace& place);
   void DpiChanged(int dpi, const RECT& suggested);
-  void ScrollIntoView(HWND control);
-  void Scrolled(int code);
-  void Command(HWND control, int id, int code);
+  void Command(int id, int code);
   VirtualJoyOptions ShownOptions() const;
   int Scale(int value) const noexcept { return MulDiv(value, dpi_, 96); }
 
@@ -87,7 +86,7 @@ private:
   HWND sdlLine_ = nullptr;
   std::deque<std::wstring> tipTexts_; // the hints point into these: a deque never moves them
   int showing_ = 0;
-  int scrolled_ = 0; // pixels of content above the client area
+  VerticalScroll scroll_;
 };
 
 } // namespace zorvan::win32

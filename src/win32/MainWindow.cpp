@@ -35,6 +35,7 @@ constexpr int kClearTagBase = 10;
 constexpr int kCaptionGap = 1;      // 96-dpi units a caption keeps from the control its box ends at
 constexpr int kStatusLinePadding = 8; // the red line's side margins, as the Qt window's
 constexpr int kRowTagBase = 100;
+constexpr int kScrollLine = 24, kScrollMargin = 8; // 96-dpi units: about a row, and a frame's margin
 constexpr const char* kGauges[6] = {"GaugeX", "GaugeY", "GaugeZ", "GaugeR", "GaugeU", "GaugeV"};
 constexpr const char* kPositions[6] = {"lbXPos", "lbYPos", "lbZPos", "lbRPos", "lbUPos", "lbVPos"};
 constexpr const char* kStatusLabels[4] = {"lbManID", "lbProdID", "lbAxisCount", "lbButtonCount"};
@@ -80,12 +81,14 @@ MainWindow::MainWindow(Platform& platform, ErrorPresenter* presenter)
                             WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
                             CW_USEDEFAULT, CW_USEDEFAULT, 100, 100, nullptr, nullptr, instance_, this);
   if (window_ == nullptr) throw Exception("The window could not be created.");
+  scroll_.Attach(window_);
   dpi_ = DpiOf(window_);
   if (presenter == nullptr) ownBoxes_ = std::make_unique<BoxPresenter>(window_, kBoxMessage);
   FormView& view = *this;
   form_ = std::make_unique<MainForm>(platform_, view, presenter ? *presenter : *ownBoxes_);
   MakeFont();
   MakeControls();
+  scroll_.FollowFocus();
   FitCaptions();
   Layout();
   ticks_ = std::make_unique<TickThread>(window_, kTickMessage);
@@ -396,6 +399,9 @@ void MainWindow::DrawListItem(const DRAWITEMSTRUCT& item) {
 }
 
 void MainWindow::Layout() {
+  // The controls take the content's own places; a scrolled window keeps its place after.
+  const int kept = scroll_.Position();
+  scroll_.ScrollTo(0);
   // The description's height holds its bands; the -1 band takes what the fixed ones leave.
   int fixed = 0;
   for (const Band& band : kBands) fixed += std::max(band.height, 0);
@@ -428,11 +434,43 @@ void MainWindow::Layout() {
                  SWP_NOZORDER | SWP_NOACTIVATE);
     if (m.dropHeight != 0) SetClosedListHeight(m.window, Scale(h));
   }
-  RECT outer = {0, 0, Scale(kFormWidth), Scale(total)};
-  AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE)), FALSE,
+  contentHeight_ = total;
+  FitWorkArea();
+  scroll_.ScrollTo(kept);
+}
+
+SIZE MainWindow::OuterSize() const {
+  RECT outer = {0, 0, Scale(kFormWidth), Scale(contentHeight_)};
+  AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE) & ~WS_VSCROLL), FALSE,
                      static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_EXSTYLE)));
-  SetWindowPos(window_, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  return {outer.right - outer.left, outer.bottom - outer.top};
+}
+
+void MainWindow::Apply(const PagePlace& place) {
+  SetWindowPos(window_, nullptr, place.box.left, place.box.top, place.box.width, place.box.height,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  // The bar shows only while the content is taller than the client area.
+  scroll_.SetContent(Scale(contentHeight_), Scale(kScrollLine), Scale(kScrollMargin));
+}
+
+void MainWindow::FitWorkArea() {
+  if (IsIconic(window_)) {
+    fitAtRestore_ = true;
+    return;
+  }
+  fitAtRestore_ = false;
+  RECT now;
+  GetWindowRect(window_, &now);
+  const SIZE outer = OuterSize();
+  const PagePlace place = FitPage({now.left, now.top, outer.cx, outer.cy},
+                                  WorkAreaOf(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST)),
+                                  GetSystemMetrics(SM_CXVSCROLL));
+  // A window whose size stays keeps its place, wherever the user put it.
+  if (place.box.width == now.right - now.left && place.box.height == now.bottom - now.top) {
+    scroll_.SetContent(Scale(contentHeight_), Scale(kScrollLine), Scale(kScrollMargin));
+    return;
+  }
+  Apply(place);
 }
 
 HWND MainWindow::ButtonPageHandle() const noexcept { return buttons_ ? buttons_->Handle() : nullptr; }
@@ -456,17 +494,9 @@ HWND MainWindow::ClearButton(int row) const {
 void MainWindow::Show(bool minimized) {
   if (!shownOnce_) {
     shownOnce_ = true;
-    RECT r;
-    GetWindowRect(window_, &r);
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY), &monitor);
-    const RECT& work = monitor.rcWork;
-    // A window taller than the work area keeps its title bar on it, where it can be moved.
-    const int height = r.bottom - r.top;
-    const int top = work.top + (work.bottom - work.top - height) / 2;
-    SetWindowPos(window_, nullptr, work.left + (work.right - work.left - (r.right - r.left)) / 2,
-                 top < work.top ? work.top : top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const ScreenBox work = WorkAreaOf(MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY));
+    const SIZE outer = OuterSize();
+    Apply(CentrePage(work, outer.cx, outer.cy, work, GetSystemMetrics(SM_CXVSCROLL)));
   }
   ShowWindow(window_, minimized ? SW_SHOWMINNOACTIVE : SW_SHOW);
   ShowHeldDisplay();
@@ -917,7 +947,12 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     SetForegroundWindow(window_);
     ShowHeldDisplay();
     return 0;
+  case WM_VSCROLL:
+  case WM_MOUSEWHEEL:
+    scroll_.Handle(message, wParam);
+    return 0;
   case WM_SIZE:
+    if (wParam == SIZE_RESTORED && fitAtRestore_) FitWorkArea();
     // As for the display: a window not shown yet reads its status at once.
     if (form_) form_->SetStatusShown(!shownOnce_ || (wParam != SIZE_MINIMIZED && IsWindowVisible(window_)));
     if (wParam != SIZE_MINIMIZED) ShowHeldDisplay();

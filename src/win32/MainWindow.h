@@ -1,11 +1,14 @@
 #pragma once
 // The main window, the Win32 face of the form model: its controls are made from the window
 // description that the Qt face uses too, scaled to the monitor's DPI; it moves values between
-// them and the model, paints what the ticks gathered, and keeps a notification-area icon.
+// them and the model, paints what the ticks gathered, and keeps a notification-area icon. It
+// stays inside the monitor's work area: where that cannot hold its content, it scrolls.
 #include "BoxPresenter.h"
 #include "FormView.h"
 #include "MainForm.h"
+#include "PagePlacement.h"
 #include "TickThread.h"
+#include "VerticalScroll.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -56,7 +59,7 @@ public:
   // What a row's closed Source Joy list shows: the chosen item's short form, fitted to it.
   std::string ClosedText(int row) const;
 
-  // Shows the window the first time, centred on its monitor.
+  // Shows the window; the first time centred on its monitor's work area.
   void Show(bool minimized);
   void ShowTrayIcon();
   // One tick now, and the display it gathered (tests; the tick thread posts the same).
@@ -114,6 +117,11 @@ private:
   HWND Make(const wchar_t* cls, DWORD style, DWORD exStyle, const std::string& text, int id);
   void AddHint(HWND control, const char* tip);
   void Layout();
+  // The window's size with its whole content in view.
+  SIZE OuterSize() const;
+  // Sized to the work area of its monitor, and the scrolling set for it.
+  void Apply(const PagePlace& place);
+  void FitWorkArea();
   int Scale(int value) const noexcept { return MulDiv(value, dpi_, 96); }
   void MakeFont();
   HFONT FontOf(double points);
@@ -161,6 +169,9 @@ private:
   std::wstring itemHint_;              // the hint last asked of a Source Joy list
   std::vector<HWND> hintless_; // controls that show the window's own hint
   int statusLineHeight_ = 0;
+  int contentHeight_ = 0; // 96-dpi units
+  VerticalScroll scroll_;
+  bool fitAtRestore_ = false; // a minimized window takes its size when restored
   int showing_ = 0;
   bool closed_ = false;
   bool shownOnce_ = false;

@@ -1,6 +1,8 @@
 #pragma once
-// What both Win32 windows need alike: the monitor's DPI, the window's face at a size, hints,
-// and the object a window procedure serves.
+// What both Win32 windows need alike: the monitor's DPI and work area, the window's face at a
+// size, hints, and the object a window procedure serves.
+#include "PagePlacement.h"
+
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -8,6 +10,8 @@ namespace zorvan::win32 {
 
 // The monitor's DPI for a window (per monitor where the system can say).
 int DpiOf(HWND window);
+// The part of a monitor that windows may take: all of it but the taskbar's.
+ScreenBox WorkAreaOf(HMONITOR monitor);
 // The face the window was laid out for, at points for dpi; the system maps it to its nearest.
 HFONT MakeFaceFont(double points, int dpi);
 // A hint window for owner's controls.

@@ -77,6 +77,29 @@ TEST(PageFitTest, KeepsThePlaceAndTheSizeWhereTheyFit) {
   }
 }
 
+// The main window opens centred on the work area: as it is where it fits, and as tall as the
+// work area, scrolling, where it does not.
+TEST(CentrePageTest, CentresOnTheWorkAreaAndScrollsWhereTooTall) {
+  const struct {
+    const char* name;
+    int width, height;
+    ScreenBox work;
+    PagePlace expected;
+  } cases[] = {
+      {"fits at 96 dpi", 472, 679, kWork, {{1044, 332, 472, 679}, false}},
+      // 192 dpi with a profile strip of three lines: 14 pixels more than the work area.
+      {"too tall at 192 dpi", 944, 1358, kWork, {{791, 0, 978, 1344}, true}},
+      {"exactly as tall", 944, 1344, kWork, {{808, 0, 944, 1344}, false}},
+      {"too tall and too wide", 1400, 1000, {0, 0, 1366, 728}, {{0, 0, 1366, 728}, true}},
+      {"on a monitor left of the primary", 472, 1358, {-1920, 0, 1920, 1040}, {{-1213, 0, 506, 1040}, true}},
+  };
+  for (const auto& c : cases) {
+    const PagePlace place = CentrePage(c.work, c.width, c.height, c.work, kScrollBar);
+    EXPECT_EQ(place.box, c.expected.box) << c.name;
+    EXPECT_EQ(place.scrolls, c.expected.scrolls) << c.name;
+  }
+}
+
 // Windows has no grab: the check box would do nothing there, and the device group is vJoy's.
 TEST(ButtonPagePlanTest, EachPlatformOffersOnlyWhatItsDevicesHonour) {
   using namespace button_page;

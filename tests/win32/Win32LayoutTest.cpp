@@ -1,5 +1,6 @@
-// The Win32 windows at the monitor's DPI: inside the work area, a row's controls of one height,
-// captions clear of their neighbours, and the program's own icon. windows-check.sh runs these
+// The Win32 windows at the monitor's DPI: inside the work area, scrolling to every control where
+// it cannot hold them, a row's controls of one height, captions clear of their neighbours, and
+// the program's own icon. windows-check.sh runs these
 // again at 144 and 192 dpi on a 2560 x 1440 screen.
 #include "ButtonsWindow.h"
 #include "FakeJoystickService.h"
@@ -48,6 +49,54 @@ std::string Describe(const RECT& r) {
   return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ")-(" + std::to_string(r.right) + ", " +
          std::to_string(r.bottom) + ")";
 }
+RECT ClientOnScreen(HWND window) {
+  RECT client{};
+  GetClientRect(window, &client);
+  MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
+  return client;
+}
+bool Scrolls(HWND window) { return (GetWindowLongPtrW(window, GWL_STYLE) & WS_VSCROLL) != 0; }
+
+// The window's shown controls that no place of its scroll bar shows whole, scrolling down from
+// the top an arrow's step at a time.
+std::vector<std::string> OutOfReach(HWND window) {
+  std::vector<HWND> unseen;
+  for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+    if (IsWindowVisible(child)) unseen.push_back(child);
+  SendMessageW(window, WM_VSCROLL, SB_TOP, 0);
+  for (int step = 0; step < 1000; ++step) {
+    const RECT client = ClientOnScreen(window);
+    std::erase_if(unseen, [&](HWND child) { return Inside(ScreenRect(child), client); });
+    const int before = GetScrollPos(window, SB_VERT);
+    SendMessageW(window, WM_VSCROLL, SB_LINEDOWN, 0);
+    if (GetScrollPos(window, SB_VERT) == before) break;
+  }
+  std::vector<std::string> names;
+  for (HWND child : unseen) {
+    wchar_t text[128] = {}, cls[64] = {};
+    GetWindowTextW(child, text, 128);
+    GetClassNameW(child, cls, 64);
+    names.push_back(win32::Utf8(cls) + " \"" + win32::Utf8(text) + "\" at " + Describe(ScreenRect(child)));
+  }
+  return names;
+}
+
+// The window's lowest control ends where its content does.
+int ContentBottom(HWND window) {
+  int bottom = 0;
+  for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(child)) continue;
+    RECT r = ScreenRect(child);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+    bottom = std::max(bottom, static_cast<int>(r.bottom));
+  }
+  return bottom;
+}
+
+// The red line where vJoy is not installed: three lines at 192 dpi.
+constexpr const char* kLongDeviceFailure =
+    "vJoy is not installed: its interface could not be loaded (C:\\Program Files\\vJoy\\x64\\vJoyInterface.dll "
+    "was not found). Install vJoy.";
 
 class Win32LayoutTest : public ::testing::Test {
 protected:
@@ -77,6 +126,23 @@ protected:
     monitor.cbSize = sizeof monitor;
     GetMonitorInfoW(MonitorFromWindow(window->Handle(), MONITOR_DEFAULTTONEAREST), &monitor);
     return monitor.rcWork;
+  }
+  // Inside the work area with the content's width; as tall as the work area where it scrolls,
+  // as its content where it does not.
+  void ExpectFitsTheWorkArea() const {
+    HWND main = window->Handle();
+    const RECT work = WorkArea();
+    const RECT outer = ScreenRect(main);
+    EXPECT_TRUE(Inside(outer, work)) << Describe(outer) << " in " << Describe(work);
+    const RECT client = ClientOnScreen(main);
+    EXPECT_EQ(client.right - client.left, Scale(win32::kFormWidth)) << "a bar goes beside the content, never over it";
+    if (Scrolls(main)) {
+      EXPECT_EQ(outer.top, work.top);
+      EXPECT_EQ(outer.bottom, work.bottom);
+    } else {
+      SendMessageW(main, WM_VSCROLL, SB_TOP, 0);
+      EXPECT_EQ(client.bottom - client.top, ContentBottom(main)) << "the window is as tall as its content";
+    }
   }
   win32::MainWindow& Create() {
     window = std::make_unique<win32::MainWindow>(platform, &boxes);
@@ -125,6 +191,59 @@ TEST_F(Win32LayoutTest, BothWindowsOpenInsideTheWorkAreaAndThePageBesideOrCentre
   // The keyboard brings a control out of sight into view.
   SetFocus(page.SourceJoy(0));
   EXPECT_TRUE(Inside(ScreenRect(page.SourceJoy(0)), client)) << Describe(ScreenRect(page.SourceJoy(0)));
+}
+
+// Where the work area holds the main window it shows everything without a bar, as it always did;
+// where it does not, the window is as tall as the work area and scrolls to every control, by its
+// bar, by the wheel and by Tab.
+TEST_F(Win32LayoutTest, TheMainWindowFitsTheWorkAreaAndScrollsToEveryControl) {
+  for (const char* failure : {"vJoy is not installed: its interface could not be loaded.", kLongDeviceFailure}) {
+    SCOPED_TRACE(failure);
+    window.reset();
+    channel.openFailure = failure;
+    Create();
+    window->Show(false);
+    HWND main = window->Handle();
+    ExpectFitsTheWorkArea();
+    std::printf("the window with a status line %d px tall %s\n", Height(window->Control("lbVirtualJoyStatus")),
+                Scrolls(main) ? "scrolls" : "shows its whole content");
+    const std::vector<std::string> unseen = OutOfReach(main);
+    EXPECT_TRUE(unseen.empty()) << unseen.size() << " out of reach, the first " << unseen.front();
+
+    // The wheel scrolls a window that scrolls, and only that.
+    SendMessageW(main, WM_VSCROLL, SB_TOP, 0);
+    SendMessageW(main, WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), 0);
+    EXPECT_EQ(GetScrollPos(main, SB_VERT) > 0, Scrolls(main));
+    // Shift+Tab from the first control reaches the profile strip's last; Tab from there the first.
+    const RECT client = ClientOnScreen(main);
+    HWND first = window->Control("cbJoyListSource");
+    SendMessageW(main, WM_VSCROLL, SB_TOP, 0);
+    HWND last = GetNextDlgTabItem(main, first, TRUE);
+    ASSERT_NE(last, first);
+    SetFocus(last);
+    EXPECT_TRUE(Inside(ScreenRect(last), client)) << Describe(ScreenRect(last)) << " in " << Describe(client);
+    HWND next = GetNextDlgTabItem(main, last, FALSE);
+    EXPECT_EQ(next, first);
+    SetFocus(next);
+    EXPECT_TRUE(Inside(ScreenRect(first), client)) << Describe(ScreenRect(first)) << " in " << Describe(client);
+  }
+}
+
+// Moved to a monitor of twice the DPI, the main window is laid out for it and still fits.
+TEST_F(Win32LayoutTest, TheMainWindowFollowsAChangeOfDpi) {
+  channel.openFailure = kLongDeviceFailure;
+  Create();
+  window->Show(false);
+  HWND main = window->Handle();
+  const RECT before = ScreenRect(main);
+  const RECT suggested = {before.left, before.top, before.left + 2 * (before.right - before.left),
+                          before.top + 2 * (before.bottom - before.top)};
+  SendMessageW(main, WM_DPICHANGED, MAKEWPARAM(2 * dpi, 2 * dpi), reinterpret_cast<LPARAM>(&suggested));
+  dpi *= 2;
+  EXPECT_NEAR(Height(window->Control("cbJoyListSource")), Scale(21), 1);
+  ExpectFitsTheWorkArea();
+  const std::vector<std::string> unseen = OutOfReach(main);
+  EXPECT_TRUE(unseen.empty()) << unseen.size() << " out of reach, the first " << unseen.front();
 }
 
 TEST_F(Win32LayoutTest, ARowsListsEditsAndButtonsShareOneHeight) {
