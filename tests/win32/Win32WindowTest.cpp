@@ -292,6 +292,8 @@ TEST_F(Win32WindowTest, TheJoystickListsShowShortItemsMarkTheOwnJoystickAndFollo
   for (HWND list : {window->Control("cbJoyListSource"), window->Control("cbJoyListTarget"), stick})
     EXPECT_EQ(item(list, 5), "ID 5 - Off");
   EXPECT_EQ(Selected(window->Control("cbJoyListSource")), 5);
+}
+
 // The strip's Output button opens the live view, whose own frames show what the virtual
 // joystick was last sent and the state of each row.
 TEST_F(Win32WindowTest, TheOutputButtonOpensALiveViewThatFollowsTheVirtualJoystick) {
