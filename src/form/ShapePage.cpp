@@ -167,15 +167,20 @@ ShapePlot MakeShapePlot(const TAxisShape& shape, const TCompiledShape& compiled)
   if (shape.Dead.CentreLow > 0 || shape.Dead.CentreHigh > 0) band(1, b.centreLow, b.centreHigh);
   band(shape.Dead.High, b.highStart, kAxisMax);
   if (shape.Curve == TCurveKind::Points) {
-    // Control points sit on the curve's own scale: the curve maps the range after the deadzones.
-    const auto share = [](int16_t v) { return static_cast<int32_t>((int64_t{v} * kAxisMax + kShareScale / 2) / kShareScale); };
+    // A point's input is on the curve's own scale, the live part of each half after the
+    // deadzones: drawn where the stick gives that input, so that it sits on the curve.
+    const auto input = [&](int32_t x) {
+      const int32_t half = kShareScale / 2;
+      if (x >= half) return b.centreHigh + static_cast<int32_t>(int64_t{x - half} * (b.highStart - b.centreHigh) / half);
+      return b.centreLow - static_cast<int32_t>(int64_t{half - x} * (b.centreLow - b.lowEnd) / half);
+    };
+    const auto output = [](int32_t y) { return static_cast<int32_t>((int64_t{y} * kAxisMax + kShareScale / 2) / kShareScale); };
     if (shape.Symmetric) {
       for (auto p = shape.Points.rbegin(); p != shape.Points.rend(); ++p)
-        plot.handles.push_back(PlotPointOf(share(static_cast<int16_t>(kShareScale - p->X)),
-                                           share(static_cast<int16_t>(kShareScale - p->Y))));
-      plot.handles.push_back(PlotPointOf(kAxisCentre, kAxisCentre));
+        plot.handles.push_back(PlotPointOf(input(kShareScale - p->X), output(kShareScale - p->Y)));
+      plot.handles.push_back(PlotPointOf(input(kShareScale / 2), kAxisCentre));
     }
-    for (const TCurvePoint& p : shape.Points) plot.handles.push_back(PlotPointOf(share(p.X), share(p.Y)));
+    for (const TCurvePoint& p : shape.Points) plot.handles.push_back(PlotPointOf(input(p.X), output(p.Y)));
   }
   return plot;
 }

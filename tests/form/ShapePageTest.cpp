@@ -133,6 +133,12 @@ TEST(ShapePlotTest, TheCurveTheBandsAndTheHandlesLieWhereTheShapeSays) {
   points.Symmetric = true;
   EXPECT_EQ(MakeShapePlot(points, CompileShape(points)).handles,
             (std::vector<PlotPoint>{{0, 200}, {50, 120}, {100, 100}, {150, 80}, {200, 0}}));
+  // With deadzones each point is drawn where the stick gives its input: on the curve.
+  points.Dead = {0, 0, 200, 200}; // the upper half's live part is 70% to 80% of the range
+  const ShapePlot withDead = MakeShapePlot(points, CompileShape(points));
+  EXPECT_EQ(withDead.handles[3], (PlotPoint{150, 80})) << "75% of the curve's scale: halfway up the live part";
+  EXPECT_EQ(withDead.handles[4], (PlotPoint{160, 0}));
+  for (const PlotPoint& h : withDead.handles) EXPECT_NEAR(withDead.curve[static_cast<size_t>(h.x)].y, h.y, 1) << h.x;
 }
 
 class ShapePageTest : public ::testing::Test {
