@@ -439,6 +439,7 @@ void MainWindow::Layout() {
 }
 
 HWND MainWindow::ButtonPageHandle() const noexcept { return buttons_ ? buttons_->Handle() : nullptr; }
+HWND MainWindow::ShapePageHandle() const noexcept { return shapes_ ? shapes_->Handle() : nullptr; }
 
 HWND MainWindow::Control(const std::string& name) const {
   const auto found = byName_.find(name);

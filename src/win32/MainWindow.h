@@ -49,6 +49,7 @@ public:
   LiveWindow& LiveView() noexcept { return *liveView_; }
   ShapesWindow& ShapePage() noexcept { return *shapes_; }
   HWND ButtonPageHandle() const noexcept;
+  HWND ShapePageHandle() const noexcept;
   bool TrayShown() const noexcept { return trayShown_; }
   // A control of the window description by its name, or of the profile strip; none if unknown.
   HWND Control(const std::string& name) const;

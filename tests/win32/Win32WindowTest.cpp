@@ -361,6 +361,10 @@ TEST_F(Win32WindowTest, TheShapesButtonOpensAPageThatShapesTheRowAndFollowsTheSt
   ASSERT_TRUE(IsWindowVisible(shapes.Handle()));
   EXPECT_EQ(Text(shapes.Handle()), "Axis Shapes");
   EXPECT_EQ(Text(shapes.Control(page::kRow)), "X Axis");
+  // Tab follows the page's order: the deadzones low, centre low, centre high, high.
+  EXPECT_EQ(GetNextDlgTabItem(shapes.Handle(), shapes.Control(page::kRow), FALSE), shapes.Control(page::kSecond));
+  EXPECT_EQ(GetNextDlgTabItem(shapes.Handle(), shapes.Control(page::kDeadCentreLow), FALSE),
+            shapes.Control(page::kDeadCentreHigh));
   const auto row = [&](int r) -> const MappingRow& { return window->Form().Rows().rows[static_cast<size_t>(r)]; };
 
   // A typed deadzone is applied at once (EN_CHANGE), and the plot is the model's.
