@@ -115,6 +115,9 @@ ShapeDot MainForm::ShapeFrame() {
   struct Reading {
     std::optional<std::array<int32_t, 6>> first, second, learning;
   };
+  const bool mapped = row.sourceJoy >= 0 && row.sourceAxis >= 0;
+  // Nothing to read, nothing to ask the engine for.
+  if (!mapped && learnJoy < 0) return {};
   TJoystick& joystick = joystick_;
   const Reading reading = engine_.Ask([&] {
     // A joystick that cannot be read gives no dot (or is waited for, while learning) rather
@@ -127,8 +130,8 @@ ShapeDot MainForm::ShapeFrame() {
       }
     };
     Reading r;
-    if (row.sourceJoy >= 0 && row.sourceAxis >= 0) r.first = read(row.sourceJoy);
-    if (second) r.second = second->SourceJoy == row.sourceJoy ? r.first : read(second->SourceJoy);
+    if (mapped) r.first = read(row.sourceJoy);
+    if (mapped && second) r.second = second->SourceJoy == row.sourceJoy ? r.first : read(second->SourceJoy);
     if (learnJoy >= 0) r.learning = learnJoy == row.sourceJoy && r.first ? r.first : read(learnJoy);
     return r;
   });
