@@ -104,6 +104,9 @@ public:
   // The page's controls as the user left them: applied to the chosen row when they read as a
   // shape without a fault; otherwise the page says why and the row keeps its shape.
   void EditShape(const ShapeDraft& draft);
+  // A points curve's handle on the plot dragged to `to` (plot units): the point moves as if its
+  // pair had been typed. Nothing for a handle no point is behind.
+  void DragShapePoint(int32_t handle, PlotPoint to);
   // Scan for the second source: the next axis moved far on the second source's joystick.
   void LearnSecondSource();
   // The chosen row's shape (or none) given to each row of `rows` (bit r for row r).

@@ -79,6 +79,18 @@ void MainForm::EditShape(const ShapeDraft& draft) {
   RowsEdited();
 }
 
+void MainForm::DragShapePoint(int32_t handle, PlotPoint to) {
+  SyncShapePage();
+  const std::optional<TAxisShape>& shape = rows_.rows[static_cast<size_t>(shapePage_.row)].shape;
+  if (!shape) return;
+  const std::optional<std::vector<TCurvePoint>> points = DraggedPoints(*shape, handle, to);
+  if (!points) return;
+  // The shape as applied, not a draft that may hold a fault, with the point moved.
+  ShapeDraft draft = DraftOf(shape);
+  draft.points = PointsText(*points);
+  EditShape(draft);
+}
+
 void MainForm::CopyShapeToRows(uint32_t rows) {
   SyncShapePage();
   const std::optional<TAxisShape> shape = rows_.rows[static_cast<size_t>(shapePage_.row)].shape;

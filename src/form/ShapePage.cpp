@@ -1,5 +1,6 @@
 #include "ShapePage.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <string_view>
@@ -80,6 +81,36 @@ std::optional<std::vector<TCurvePoint>> ReadPoints(const std::string& text) {
   return points;
 }
 
+// A point's input is on the curve's own scale, the live part of each half after the
+// deadzones: drawn where the stick gives that input, so that it sits on the curve.
+int32_t InputOfShare(const TDeadzoneBounds& b, int32_t x) noexcept {
+  const int32_t half = kShareScale / 2;
+  if (x >= half) return b.centreHigh + static_cast<int32_t>(int64_t{x - half} * (b.highStart - b.centreHigh) / half);
+  return b.centreLow - static_cast<int32_t>(int64_t{half - x} * (b.centreLow - b.lowEnd) / half);
+}
+int32_t OutputOfShare(int32_t y) noexcept {
+  return static_cast<int32_t>((int64_t{y} * kAxisMax + kShareScale / 2) / kShareScale);
+}
+// The inverses, from a place on the plot, rounded to the nearest share.
+int32_t ShareOfPlotX(const TDeadzoneBounds& b, int32_t px) noexcept {
+  const int64_t v = (int64_t{std::clamp(px, 0, kPlotSide)} * kAxisMax + kPlotSide / 2) / kPlotSide;
+  const int32_t half = kShareScale / 2;
+  if (v >= b.centreHigh) {
+    const int64_t span = b.highStart - b.centreHigh;
+    if (span <= 0) return kShareScale;
+    return static_cast<int32_t>(std::min<int64_t>(kShareScale, half + ((v - b.centreHigh) * half + span / 2) / span));
+  }
+  if (v <= b.centreLow) {
+    const int64_t span = b.centreLow - b.lowEnd;
+    if (span <= 0) return 0;
+    return static_cast<int32_t>(std::max<int64_t>(0, half - ((b.centreLow - v) * half + span / 2) / span));
+  }
+  return half;
+}
+int32_t ShareOfPlotY(int32_t py) noexcept {
+  return (kPlotSide - std::clamp(py, 0, kPlotSide)) * kShareScale / kPlotSide;
+}
+
 constexpr const char* kDeadNames[4] = {"Low", "Centre low", "Centre high", "High"};
 
 } // namespace
@@ -98,8 +129,7 @@ ShapeDraft DraftOf(const std::optional<TAxisShape>& shape) {
   for (size_t i = 0; i < 4; ++i) draft.dead[i] = WriteFixed(widths[i], 1);
   draft.curve = static_cast<int32_t>(s.Curve);
   draft.expo = WriteFixed(s.Expo, 3);
-  for (const TCurvePoint& p : s.Points)
-    draft.points += (draft.points.empty() ? "" : " ") + WriteFixed(p.X, 1) + ":" + WriteFixed(p.Y, 1);
+  draft.points = PointsText(s.Points);
   draft.symmetric = s.Symmetric;
   return draft;
 }
@@ -167,14 +197,8 @@ ShapePlot MakeShapePlot(const TAxisShape& shape, const TCompiledShape& compiled)
   if (shape.Dead.CentreLow > 0 || shape.Dead.CentreHigh > 0) band(1, b.centreLow, b.centreHigh);
   band(shape.Dead.High, b.highStart, kAxisMax);
   if (shape.Curve == TCurveKind::Points) {
-    // A point's input is on the curve's own scale, the live part of each half after the
-    // deadzones: drawn where the stick gives that input, so that it sits on the curve.
-    const auto input = [&](int32_t x) {
-      const int32_t half = kShareScale / 2;
-      if (x >= half) return b.centreHigh + static_cast<int32_t>(int64_t{x - half} * (b.highStart - b.centreHigh) / half);
-      return b.centreLow - static_cast<int32_t>(int64_t{half - x} * (b.centreLow - b.lowEnd) / half);
-    };
-    const auto output = [](int32_t y) { return static_cast<int32_t>((int64_t{y} * kAxisMax + kShareScale / 2) / kShareScale); };
+    const auto input = [&](int32_t x) { return InputOfShare(b, x); };
+    const auto output = [](int32_t y) { return OutputOfShare(y); };
     if (shape.Symmetric) {
       for (auto p = shape.Points.rbegin(); p != shape.Points.rend(); ++p)
         plot.handles.push_back(PlotPointOf(input(kShareScale - p->X), output(kShareScale - p->Y)));
@@ -183,6 +207,54 @@ ShapePlot MakeShapePlot(const TAxisShape& shape, const TCompiledShape& compiled)
     for (const TCurvePoint& p : shape.Points) plot.handles.push_back(PlotPointOf(input(p.X), output(p.Y)));
   }
   return plot;
+}
+
+int32_t HandleAt(const ShapePlot& plot, PlotPoint at) noexcept {
+  constexpr int32_t kReach = 6;
+  int32_t best = -1, nearest = 2 * kReach * kReach + 1;
+  for (size_t i = 0; i < plot.handles.size(); ++i) {
+    const int32_t dx = plot.handles[i].x - at.x, dy = plot.handles[i].y - at.y;
+    if (dx < -kReach || dx > kReach || dy < -kReach || dy > kReach) continue;
+    if (dx * dx + dy * dy < nearest) {
+      nearest = dx * dx + dy * dy;
+      best = static_cast<int32_t>(i);
+    }
+  }
+  return best;
+}
+
+std::optional<std::vector<TCurvePoint>> DraggedPoints(const TAxisShape& shape, int32_t handle, PlotPoint to) {
+  if (shape.Curve != TCurveKind::Points || handle < 0) return std::nullopt;
+  const auto n = static_cast<int32_t>(shape.Points.size());
+  const TDeadzoneBounds b = BoundsOf(shape.Dead);
+  int32_t x = ShareOfPlotX(b, to.x), y = ShareOfPlotY(to.y);
+  int32_t index = handle;
+  if (shape.Symmetric) {
+    // The handles run: the mirrored points (last first), the centre, the points.
+    if (handle == n) return std::nullopt;
+    if (handle < n) {
+      index = n - 1 - handle;
+      x = kShareScale - x;
+      y = kShareScale - y;
+    } else {
+      index = handle - n - 1;
+    }
+  }
+  if (index >= n) return std::nullopt;
+  std::vector<TCurvePoint> points = shape.Points;
+  const auto i = static_cast<size_t>(index);
+  // Inputs stay strictly rising; a symmetric curve's stay above the centre.
+  const int32_t low = i > 0 ? points[i - 1].X + 1 : shape.Symmetric ? kShareScale / 2 + 1 : 0;
+  const int32_t high = i + 1 < points.size() ? points[i + 1].X - 1 : kShareScale;
+  if (low > high) return std::nullopt;
+  points[i] = {static_cast<int16_t>(std::clamp(x, low, high)), static_cast<int16_t>(std::clamp(y, 0, kShareScale))};
+  return points;
+}
+
+std::string PointsText(const std::vector<TCurvePoint>& points) {
+  std::string text;
+  for (const TCurvePoint& p : points) text += (text.empty() ? "" : " ") + WriteFixed(p.X, 1) + ":" + WriteFixed(p.Y, 1);
+  return text;
 }
 
 namespace shape_page {

@@ -62,6 +62,16 @@ struct ShapePlot {
 PlotPoint PlotPointOf(int32_t input, int32_t output) noexcept;
 ShapePlot MakeShapePlot(const TAxisShape& shape, const TCompiledShape& compiled);
 
+// The handle within a few units of `at` (the nearest), or -1.
+int32_t HandleAt(const ShapePlot& plot, PlotPoint at) noexcept;
+// A points curve with the point behind handle `handle` dragged to `to`: it stays between its
+// neighbours and inside the square (a symmetric curve's above the centre; its mirrored
+// handles move their point mirrored; the centre does not move). None for a handle no point is
+// behind, or a shape that is not a points curve.
+std::optional<std::vector<TCurvePoint>> DraggedPoints(const TAxisShape& shape, int32_t handle, PlotPoint to);
+// The draft's points text for those points.
+std::string PointsText(const std::vector<TCurvePoint>& points);
+
 // The dot: where the row's source (merged as its shape asks) and what the shape makes of it lie.
 struct ShapeDot {
   bool shown = false; // the row has a source that answered

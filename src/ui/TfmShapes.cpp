@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 
@@ -64,6 +65,27 @@ void TShapePlot::paintEvent(QPaintEvent*) {
     painter.setBrush(Qt::red);
     painter.drawEllipse(QPoint(dot_.at.x, dot_.at.y), 4, 4);
   }
+}
+
+namespace {
+// Inside the one-unit border.
+PlotPoint PlotPlace(const QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  return {at.x() - 1, at.y() - 1};
+}
+} // namespace
+
+void TShapePlot::mousePressEvent(QMouseEvent* event) {
+  dragged_ = event->button() == Qt::LeftButton ? HandleAt(plot_, PlotPlace(event)) : -1;
+}
+
+void TShapePlot::mouseMoveEvent(QMouseEvent* event) {
+  if (dragged_ >= 0 && onDrag) onDrag(dragged_, PlotPlace(event));
+}
+
+void TShapePlot::mouseReleaseEvent(QMouseEvent* event) {
+  if (dragged_ >= 0 && onDrag) onDrag(dragged_, PlotPlace(event));
+  dragged_ = -1;
 }
 
 TfmShapes::TfmShapes(MainForm& form, QWidget* parent) : QWidget(parent, Qt::Window), form_(form) {
@@ -125,6 +147,11 @@ TfmShapes::TfmShapes(MainForm& form, QWidget* parent) : QWidget(parent, Qt::Wind
     form_.Run([this, rows] { form_.CopyShapeToRows(rows); });
     ShowFrame();
   });
+
+  plot_->onDrag = [this](int32_t handle, PlotPoint to) {
+    form_.Run([&] { form_.DragShapePoint(handle, to); });
+    ShowFrame();
+  };
 
   Frames.setInterval(static_cast<int>(kDisplayFrame.count()));
   connect(&Frames, &QTimer::timeout, this, [this] { ShowFrame(); });

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 
 class QAbstractButton;
 class QCheckBox;
@@ -31,11 +32,17 @@ public:
   void ShowDot(const ShapeDot& dot);
   const ShapePlot& Plot() const noexcept { return plot_; }
   const ShapeDot& Dot() const noexcept { return dot_; }
+  // Called while a handle is dragged, with the plot's units.
+  std::function<void(int32_t handle, PlotPoint to)> onDrag;
 
 protected:
   void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+  int32_t dragged_ = -1;
   ShapePlot plot_;
   ShapeDot dot_;
 };

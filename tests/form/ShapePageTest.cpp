@@ -265,6 +265,38 @@ TEST_F(ShapePageTest, CopyToRowsGivesTheTickedRowsTheChosenRowsShape) {
   EXPECT_FALSE(form->Rows().rows[1].shape);
 }
 
+TEST_F(ShapePageTest, DraggingAHandleMovesItsPointWithinItsNeighbours) {
+  form->EditShape(Curve(TCurveKind::Points, "", "0:0 50:30 100:100"));
+  const ShapePlot& plot = form->ShapePage().plot;
+  ASSERT_EQ(plot.handles, (std::vector<PlotPoint>{{0, 200}, {100, 140}, {200, 0}}));
+  EXPECT_EQ(HandleAt(plot, {103, 136}), 1);
+  EXPECT_EQ(HandleAt(plot, {110, 140}), -1) << "too far from any";
+  form->Save();
+
+  form->DragShapePoint(1, {60, 100});
+  EXPECT_EQ(Draft().points, "0:0 30:50 100:100");
+  EXPECT_EQ(form->Rows().rows[0].shape->Points[1], (TCurvePoint{300, 500}));
+  EXPECT_EQ(form->ShapePage().plot.handles[1], (PlotPoint{60, 100}));
+  EXPECT_TRUE(view.unsaved);
+  form->DragShapePoint(1, {250, -10}); // past its neighbour and out of the square
+  EXPECT_EQ(Draft().points, "0:0 99.9:100 100:100");
+  form->DragShapePoint(0, {-5, 100});
+  EXPECT_EQ(Draft().points, "0:50 99.9:100 100:100");
+
+  // A symmetric curve: a mirrored handle moves its point mirrored; the centre stays.
+  form->EditShape(Curve(TCurveKind::Points, "", "75:60 100:100", true));
+  form->DragShapePoint(1, {40, 140});
+  EXPECT_EQ(Draft().points, "80:70 100:100");
+  form->DragShapePoint(2, {10, 10});
+  EXPECT_EQ(Draft().points, "80:70 100:100");
+
+  // Nothing to drag on another curve.
+  form->EditShape(Curve(TCurveKind::Expo, "0.5", ""));
+  const std::optional<TAxisShape> expo = form->Rows().rows[0].shape;
+  form->DragShapePoint(0, {10, 10});
+  EXPECT_EQ(form->Rows().rows[0].shape, expo);
+}
+
 TEST_F(ShapePageTest, ScanLearnsTheSecondSourceFromTheAxisMovedFar) {
   ShapeDraft draft;
   draft.secondJoy = 1;

@@ -4,7 +4,9 @@
 
 #include "TfmShapes.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QMouseEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -91,6 +93,24 @@ TEST_F(ShapesWindowTest, ThePageEditsTheRowsShapeAndThePlotFollowsTheStick) {
   shapes().close();
   EXPECT_FALSE(shapes().Frames.isActive()) << "no frames for a page nobody sees";
   EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(ShapesWindowTest, APointDraggedOnThePlotMovesInTheRowAndItsField) {
+  Open();
+  Pick(page::kCurve, static_cast<int>(TCurveKind::Points));
+  Type(page::kPoints, "0:0 50:30 100:100");
+  ASSERT_EQ(shapes().PlotView()->Plot().handles[1], (PlotPoint{100, 140}));
+  TShapePlot* plot = shapes().PlotView();
+  // The widget's places are the plot's plus its one-unit border.
+  QTest::mousePress(plot, Qt::LeftButton, {}, QPoint(102, 142));
+  QMouseEvent move(QEvent::MouseMove, QPointF(61, 101), plot->mapToGlobal(QPointF(61, 101)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(plot, &move);
+  QTest::mouseRelease(plot, Qt::LeftButton, {}, QPoint(61, 101));
+  EXPECT_EQ(shapes().Edit(page::kPoints)->text(), "0:0 30:50 100:100");
+  ASSERT_TRUE(Row(0).shape);
+  EXPECT_EQ(Row(0).shape->Points[1], (TCurvePoint{300, 500}));
+  EXPECT_EQ(plot->Plot().handles[1], (PlotPoint{60, 100}));
 }
 
 TEST_F(ShapesWindowTest, ScanLearnsTheSecondSourceByMovement) {
