@@ -7,6 +7,8 @@
 #include "Wide.h"
 #include "WindowKit.h"
 
+#include <commctrl.h>
+
 namespace zorvan::win32 {
 
 namespace {
@@ -103,6 +105,9 @@ ShapesWindow::ShapesWindow(MainForm& form, HINSTANCE instance, HWND owner) : for
   Fill(Control(page::kMerge), page::kMergeNames, std::size(page::kMergeNames));
   Fill(Control(page::kCurve), page::kCurveNames, std::size(page::kCurveNames));
 
+  // The plot takes the mouse for dragging a curve's points.
+  SetWindowSubclass(Control(page::kPlot), PlotProcedure, 1, reinterpret_cast<DWORD_PTR>(this));
+
   RECT outer = {0, 0, Scale(page::kWidth), Scale(page::kHeight)};
   AdjustWindowRectEx(&outer, kStyle, FALSE, WS_EX_CONTROLPARENT);
   SetWindowPos(window_, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
@@ -111,6 +116,7 @@ ShapesWindow::ShapesWindow(MainForm& form, HINSTANCE instance, HWND owner) : for
 
 ShapesWindow::~ShapesWindow() {
   if (window_ != nullptr) {
+    RemoveWindowSubclass(Control(page::kPlot), PlotProcedure, 1);
     KillTimer(window_, kFrameTimer);
     SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
     DestroyWindow(window_);
@@ -260,6 +266,38 @@ void ShapesWindow::DrawPlot(HDC dc, const RECT& area) const {
     SelectObject(dc, oldPen);
     SelectObject(dc, oldBrush);
     DeleteObject(red);
+  }
+}
+
+PlotPoint ShapesWindow::PlotPlace(LPARAM lParam) const noexcept {
+  // Inside the one-pixel border, unscaled.
+  const int x = static_cast<short>(LOWORD(lParam)), y = static_cast<short>(HIWORD(lParam));
+  return {MulDiv(x - 1, 96, dpi_), MulDiv(y - 1, 96, dpi_)};
+}
+
+LRESULT CALLBACK ShapesWindow::PlotProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                             DWORD_PTR ref) {
+  auto* self = reinterpret_cast<ShapesWindow*>(ref);
+  switch (message) {
+  case WM_LBUTTONDOWN:
+    self->dragged_ = HandleAt(self->plot_, self->PlotPlace(lParam));
+    if (self->dragged_ >= 0) SetCapture(window);
+    return 0;
+  case WM_MOUSEMOVE:
+  case WM_LBUTTONUP:
+    if (self->dragged_ >= 0) {
+      const int32_t handle = self->dragged_;
+      const PlotPoint to = self->PlotPlace(lParam);
+      self->form_.Run([&] { self->form_.DragShapePoint(handle, to); });
+      self->ShowFrame();
+    }
+    if (message == WM_LBUTTONUP && self->dragged_ >= 0) {
+      self->dragged_ = -1;
+      ReleaseCapture();
+    }
+    return 0;
+  default:
+    return DefSubclassProc(window, message, wParam, lParam);
   }
 }
 

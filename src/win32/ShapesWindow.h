@@ -35,6 +35,10 @@ public:
 
 private:
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK PlotProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                        DWORD_PTR self);
+  // A place on the plot control, in the plot's units.
+  PlotPoint PlotPlace(LPARAM lParam) const noexcept;
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
   int Scale(int value) const noexcept { return MulDiv(value, dpi_, 96); }
   void Command(int index, int code);
@@ -52,6 +56,7 @@ private:
   std::array<HWND, std::size(shape_page::kControls)> controls_{};
   ShapePlot plot_;
   ShapeDot dot_;
+  int32_t dragged_ = -1; // the handle being dragged
   uint32_t shownRevision_ = 0;
   bool shown_ = false;
   std::deque<std::wstring> tipTexts_; // the hints point into these: a deque never moves them

@@ -355,6 +355,9 @@ TEST_F(Win32WindowTest, TheShapesButtonOpensAPageThatShapesTheRowAndFollowsTheSt
   Create();
   ASSERT_TRUE(boxes.shown.empty()) << boxes.shown[0].text;
   win32::ShapesWindow& shapes = window->ShapePage();
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
   EXPECT_FALSE(IsWindowVisible(shapes.Handle()));
   EXPECT_EQ(Text(window->Control("pbShapes")), "Shapes");
   Click(window->Control("pbShapes"));
@@ -394,6 +397,20 @@ TEST_F(Win32WindowTest, TheShapesButtonOpensAPageThatShapesTheRowAndFollowsTheSt
   ASSERT_TRUE(until([&] { return shapes.Dot().shown && shapes.Dot().input == 0; }));
   EXPECT_EQ(shapes.Dot().at, (PlotPoint{0, kPlotSide}));
   EXPECT_EQ(Text(shapes.Control(page::kLive)), "In 0  Out 0");
+
+  // A point dragged on the plot (its places are the plot's plus the one-pixel border).
+  SetWindowTextW(shapes.Control(page::kDeadLow), L"0");
+  Pick(shapes.Control(page::kCurve), static_cast<int>(TCurveKind::Points));
+  SetWindowTextW(shapes.Control(page::kPoints), L"0:0 50:30 100:100");
+  ASSERT_EQ(shapes.Plot().handles.size(), 3u);
+  const PlotPoint handle = shapes.Plot().handles[1];
+  const auto place = [&](int x, int y) { return MAKELPARAM(MulDiv(x, dpi, 96) + 1, MulDiv(y, dpi, 96) + 1); };
+  HWND plot = shapes.Control(page::kPlot);
+  SendMessageW(plot, WM_LBUTTONDOWN, MK_LBUTTON, place(handle.x, handle.y));
+  SendMessageW(plot, WM_MOUSEMOVE, MK_LBUTTON, place(60, 100));
+  SendMessageW(plot, WM_LBUTTONUP, 0, place(60, 100));
+  EXPECT_EQ(Text(shapes.Control(page::kPoints)), "0:0 30:50 100:100");
+  EXPECT_EQ(row(0).shape->Points[1], (TCurvePoint{300, 500}));
 
   // Copy to rows.
   SendMessageW(shapes.Control(static_cast<page::Index>(page::kCopyFirst + 1)), BM_SETCHECK, BST_CHECKED, 0);
