@@ -2,8 +2,8 @@
 # Runs the built program on a virtual display with the demo joysticks and an example
 # mapping for ten seconds, checks that the gauges move, saves docs/screenshot.png, opens the
 # button page and saves docs/buttons.png, the live view of the virtual joystick as
-# docs/liveview.png, then closes the window as a user would and checks that the program ends
-# cleanly.
+# docs/liveview.png and the shape page as docs/shapes.png, then closes the window as a user
+# would and checks that the program ends cleanly.
 # Usage: screenshot.sh <build dir>
 set -euo pipefail
 build="$(cd "${1:-build}" && pwd)"
@@ -25,6 +25,8 @@ cat >> "$work/zorvan.ini" <<'INI'
 13=Joy00,Pov00,Right
 14=Joy00,Pov00,Down
 15=Joy00,Pov00,Left
+[Shapes 0]
+0=Dead,0,4,4,0,Expo,0.5
 [Virtual Joystick]
 HatMode=1
 Axes=Axs00,Axs01,Axs02,Axs03,Axs04,Axs06
@@ -46,6 +48,13 @@ xvfb-run -a -s "-screen 0 1024x900x24" bash -c '
   "$ROOT/scripts/xwindow.py" shot "Virtual Joystick Output" "$WORK/liveview.png"
   "$ROOT/scripts/xwindow.py" close "Virtual Joystick Output"
   sleep 1
+  # Shapes, on the profile strip at the bottom, left of Output.
+  "$ROOT/scripts/xwindow.py" click Zorvan 308 -42
+  "$ROOT/scripts/xwindow.py" wait "Axis Shapes" 10
+  sleep 2
+  "$ROOT/scripts/xwindow.py" shot "Axis Shapes" "$WORK/shapes.png"
+  "$ROOT/scripts/xwindow.py" close "Axis Shapes"
+  sleep 1
   # The Buttons button, right of the virtual joystick list.
   "$ROOT/scripts/xwindow.py" click Zorvan 433 203
   "$ROOT/scripts/xwindow.py" wait "Buttons and Hat" 10
@@ -65,4 +74,5 @@ mkdir -p "$root/docs"
 cp "$work/b.png" "$root/docs/screenshot.png"
 cp "$work/buttons.png" "$root/docs/buttons.png"
 cp "$work/liveview.png" "$root/docs/liveview.png"
-echo "Wrote docs/screenshot.png, docs/buttons.png and docs/liveview.png"
+cp "$work/shapes.png" "$root/docs/shapes.png"
+echo "Wrote docs/screenshot.png, docs/buttons.png, docs/liveview.png and docs/shapes.png"

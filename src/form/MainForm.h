@@ -16,6 +16,7 @@
 #include "Profiles.h"
 #include "RelayEngine.h"
 #include "RelayPhase.h"
+#include "ShapePage.h"
 #include "SettingsFile.h"
 #include "SettingsLocation.h"
 #include "TJoystick.h"
@@ -97,6 +98,24 @@ public:
   int32_t ButtonLearnJoystick() const noexcept { return buttonLearnJoystick_; }
   // Learning on the button page ends without a result.
   void EndButtonLearning();
+
+  // ---- The shape page (MainFormShapes.cpp).
+  void ChooseShapeRow(int row);
+  // The page's controls as the user left them: applied to the chosen row when they read as a
+  // shape without a fault; otherwise the page says why and the row keeps its shape.
+  void EditShape(const ShapeDraft& draft);
+  // A points curve's handle on the plot dragged to `to` (plot units): the point moves as if its
+  // pair had been typed. Nothing for a handle no point is behind.
+  void DragShapePoint(int32_t handle, PlotPoint to);
+  // Scan for the second source: the next axis moved far on the second source's joystick.
+  void LearnSecondSource();
+  // The chosen row's shape (or none) given to each row of `rows` (bit r for row r).
+  void CopyShapeToRows(uint32_t rows);
+  // One display frame of the page: the sticks read once for the dot (and for learning).
+  ShapeDot ShapeFrame();
+  // What the page shows; a face shows it again whenever the revision changed.
+  const ShapePageState& ShapePage();
+  bool LearningSecondSource() const noexcept { return shapeLearning_.armed; }
 
   // ---- The general settings, as typed.
   void EditPollInterval(const std::string& text);
@@ -183,6 +202,11 @@ public:
   VirtualJoyOptions& deviceOptions = buttonRows_.device; // as last loaded or chosen
 
 private:
+  void ShapeChanged();
+  void StopShapeLearning();
+  // The chosen row's shape as the page shows it, when the row's own changed by other means.
+  void SyncShapePage();
+
   // GeneralControls, over the fields and the relay switch, for the settings file.
   void SetPollInterval(int32_t value) override;
   int32_t PollInterval() override { return pollInterval_.Value(); }
@@ -312,6 +336,16 @@ private:
   bool unsavedShown_ = false;
   ProfileSet profiles_;
   ProgramWatch watch_;
+  ShapePageState shapePage_;
+  std::optional<TAxisShape> shapeShown_; // the row's shape that the page's draft was made from
+  bool shapeSynced_ = false;
+  TCompiledShape shapeCompiled_;
+  struct ShapeLearning {
+    bool armed = false;
+    int32_t joystick = -1;
+    std::array<int32_t, 6> start{};
+    bool started = false; // the start positions were read
+  } shapeLearning_;
   std::function<std::vector<std::string>()> programList_;
 };
 

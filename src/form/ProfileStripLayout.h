@@ -27,6 +27,8 @@ inline constexpr Control kControls[] = {
     {Kind::Button, "pbDeleteProfile", 394, 16, 56, 21, "Delete", nullptr, nullptr},
     {Kind::Label, nullptr, 8, 44, 60, 17, "Program:", nullptr, nullptr},
     {Kind::Edit, "eProgram", 70, 42, 204, 21, nullptr, "While a program of this name runs, this profile is in use", "none"},
+    {Kind::Button, "pbShapes", 280, 42, 56, 21, "Shapes",
+     "Shape an axis row: a second source to merge, deadzones and a response curve", nullptr},
     {Kind::Button, "pbLiveView", 394, 42, 56, 21, "Output",
      "Watch what the game sees: the virtual joystick's axes and buttons", nullptr},
     {Kind::Label, nullptr, 8, 70, 62, 17, "Step with:", nullptr, nullptr},
@@ -35,6 +37,6 @@ inline constexpr Control kControls[] = {
     {Kind::Button, "pbScanStep", 280, 68, 56, 21, "Scan", "Learn the step button from the next button pressed on any joystick", nullptr},
     {Kind::Button, "pbClearStep", 340, 68, 50, 21, "Clear", "This profile gets no step button", nullptr},
 };
-enum Index { kList, kName, kRename, kNew, kDelete, kProgramLabel, kProgram, kLiveView, kStepLabel, kStep, kScanStep, kClearStep };
+enum Index { kList, kName, kRename, kNew, kDelete, kProgramLabel, kProgram, kShapes, kLiveView, kStepLabel, kStep, kScanStep, kClearStep };
 
 } // namespace zorvan::profile_strip

@@ -10,6 +10,7 @@
 #include "ProfileStripLayout.h"
 #include "TfmButtons.h"
 #include "TfmLiveView.h"
+#include "TfmShapes.h"
 #include "ShowingGuard.h"
 
 #include <QCloseEvent>
@@ -95,6 +96,7 @@ TfmMain::TfmMain(Platform& platform, ErrorPresenter* presenter, QWidget* parent)
   Timer1.setInterval(100);
   buttons_ = new TfmButtons(form_, this);
   liveView_ = new TfmLiveView(form_, this);
+  shapes_ = new TfmShapes(form_, this);
   BuildProfileBar();
   BindHandlers();
   BindEdits();
@@ -116,6 +118,8 @@ TfmMain::~TfmMain() {
   buttons_ = nullptr;
   delete liveView_;
   liveView_ = nullptr;
+  delete shapes_;
+  shapes_ = nullptr;
 }
 
 void TfmMain::FindRowControls() {
@@ -240,6 +244,12 @@ void TfmMain::pbLiveViewClick(QObject*) {
   liveView_->activateWindow();
 }
 
+void TfmMain::pbShapesClick(QObject*) {
+  shapes_->show();
+  shapes_->raise();
+  shapes_->activateWindow();
+}
+
 void TfmMain::pbNewProfileClick(QObject*) { form_.NewProfile(); }
 
 void TfmMain::pbRenameProfileClick(QObject*) { form_.RenameProfile(profileBar_.name->text().toStdString()); }
@@ -307,6 +317,7 @@ void TfmMain::ShowJoystickItems(const std::vector<JoystickItem>& items) {
   }
   for (const RowControls& row : rows_) SetShortItems(row.sourceJoy, shortTexts);
   buttons_->SetJoystickItems(texts);
+  shapes_->SetJoystickItems(texts);
 }
 
 void TfmMain::ShowShownJoystick(int32_t index) {
@@ -531,6 +542,7 @@ void TfmMain::BuildProfileBar() {
   profileBar_.add = static_cast<QPushButton*>(made[strip::kNew]);
   profileBar_.remove = static_cast<QPushButton*>(made[strip::kDelete]);
   profileBar_.program = static_cast<QLineEdit*>(made[strip::kProgram]);
+  profileBar_.shapes = static_cast<QPushButton*>(made[strip::kShapes]);
   profileBar_.liveView = static_cast<QPushButton*>(made[strip::kLiveView]);
   profileBar_.stepButton = static_cast<QLineEdit*>(made[strip::kStep]);
   profileBar_.scanStep = static_cast<QPushButton*>(made[strip::kScanStep]);
@@ -549,6 +561,8 @@ void TfmMain::BuildProfileBar() {
   connect(profileBar_.program, &QLineEdit::textEdited, this, [this](const QString& text) {
     UserCommand([&] { form_.EditProgram(text.toStdString()); });
   });
+  connect(profileBar_.shapes, &QPushButton::clicked, this,
+          [this] { UserCommand([this] { pbShapesClick(profileBar_.shapes); }); });
   connect(profileBar_.liveView, &QPushButton::clicked, this,
           [this] { UserCommand([this] { pbLiveViewClick(profileBar_.liveView); }); });
   connect(profileBar_.scanStep, &QPushButton::clicked, this,

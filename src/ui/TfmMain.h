@@ -26,6 +26,7 @@ class QPushButton;
 namespace zorvan {
 class TfmButtons;
 class TfmLiveView;
+class TfmShapes;
 }
 
 namespace Ui {
@@ -97,6 +98,7 @@ public:
     QPushButton* add = nullptr;
     QPushButton* remove = nullptr;
     QLineEdit* program = nullptr;
+    QPushButton* shapes = nullptr;
     QPushButton* liveView = nullptr;
     QLineEdit* stepButton = nullptr;
     QPushButton* scanStep = nullptr;
@@ -109,6 +111,8 @@ public:
   void pbNewProfileClick(QObject* Sender);
   // Shows the live view of the virtual joystick.
   void pbLiveViewClick(QObject* Sender);
+  // Shows the shape page.
+  void pbShapesClick(QObject* Sender);
   void pbRenameProfileClick(QObject* Sender);
   void pbDeleteProfileClick(QObject* Sender);
   void WatchPrograms() { form_.WatchPrograms(); }
@@ -125,6 +129,7 @@ public:
   QString SettingsFileInUse() const { return QString::fromStdString(form_.SettingsFileInUse()); }
   TfmButtons& ButtonPage() noexcept { return *buttons_; }
   TfmLiveView& LiveView() noexcept { return *liveView_; }
+  TfmShapes& ShapePage() noexcept { return *shapes_; }
   ErrorReport& Report() noexcept { return form_.Report(); }
   // The relay goes on a thread of its own at the next tick, once the window's loop runs: a
   // window still busy with its first paint would take the engine's news (a step button's
@@ -222,6 +227,7 @@ private:
   PaintPacer paintPacer_;
   TfmButtons* buttons_ = nullptr; // a window of its own, owned as a child
   TfmLiveView* liveView_ = nullptr; // the same
+  TfmShapes* shapes_ = nullptr;     // the same
   QString title_;                 // the window's own title, without the unsaved mark
   ProfileControls profileBar_;
 };

@@ -7,6 +7,7 @@
 #include "FormTexts.h"
 #include "Gauge.h"
 #include "LiveWindow.h"
+#include "ShapesWindow.h"
 #include "GaugeScale.h"
 #include "NumberField.h"
 #include "ProfileStripLayout.h"
@@ -94,6 +95,7 @@ MainWindow::MainWindow(Platform& platform, ErrorPresenter* presenter)
   ticks_ = std::make_unique<TickThread>(window_, kTickMessage);
   buttons_ = std::make_unique<ButtonsWindow>(*form_, instance_, window_);
   liveView_ = std::make_unique<LiveWindow>(*form_, instance_, window_);
+  shapes_ = std::make_unique<ShapesWindow>(*form_, instance_, window_);
   form_->Open();
   SetTimer(window_, kProgramWatchTimer, kProgramWatchPeriodMs, nullptr);
   SetFocus(Control("cbJoyListSource"));
@@ -112,6 +114,7 @@ MainWindow::~MainWindow() {
   showing_ = 1; // the controls' last notifications are no commands
   buttons_.reset();
   liveView_.reset();
+  shapes_.reset();
   if (window_ != nullptr) {
     KillTimer(window_, kProgramWatchTimer);
     SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
@@ -474,6 +477,7 @@ void MainWindow::FitWorkArea() {
 }
 
 HWND MainWindow::ButtonPageHandle() const noexcept { return buttons_ ? buttons_->Handle() : nullptr; }
+HWND MainWindow::ShapePageHandle() const noexcept { return shapes_ ? shapes_->Handle() : nullptr; }
 
 HWND MainWindow::Control(const std::string& name) const {
   const auto found = byName_.find(name);
@@ -573,6 +577,7 @@ void MainWindow::ShowJoystickItems(const std::vector<JoystickItem>& items) {
   for (const std::array<HWND, 6>& row : rows_) FillList(row[1], texts);
   FitJoystickPopups();
   buttons_->SetJoystickItems(texts);
+  shapes_->SetJoystickItems(texts);
 }
 
 void MainWindow::ShowShownJoystick(int32_t index) {
@@ -729,6 +734,7 @@ void MainWindow::Command(int id, int code) {
     if (index == s::kDelete && code == BN_CLICKED) UserCommand([&] { form_->DeleteProfile(); });
     if (index == s::kProgram && code == EN_CHANGE) UserCommand([&] { form_->EditProgram(TextOf(control)); });
     if (index == s::kLiveView && code == BN_CLICKED) liveView_->Show();
+    if (index == s::kShapes && code == BN_CLICKED) shapes_->Show();
     if (index == s::kScanStep && code == BN_CLICKED) UserCommand([&] { form_->LearnStepButton(); });
     if (index == s::kClearStep && code == BN_CLICKED) UserCommand([&] { form_->ClearStepButton(); });
     return;

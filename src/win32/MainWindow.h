@@ -26,6 +26,7 @@ namespace zorvan::win32 {
 
 class ButtonsWindow;
 class LiveWindow;
+class ShapesWindow;
 
 // Messages of the window to itself.
 inline constexpr UINT kTickMessage = WM_APP + 1;
@@ -49,7 +50,9 @@ public:
   void StartRelayEngine() { engineAtNextTick_ = true; }
   ButtonsWindow& ButtonPage() noexcept { return *buttons_; }
   LiveWindow& LiveView() noexcept { return *liveView_; }
+  ShapesWindow& ShapePage() noexcept { return *shapes_; }
   HWND ButtonPageHandle() const noexcept;
+  HWND ShapePageHandle() const noexcept;
   bool TrayShown() const noexcept { return trayShown_; }
   // A control of the window description by its name, or of the profile strip; none if unknown.
   HWND Control(const std::string& name) const;
@@ -158,6 +161,7 @@ private:
   std::unique_ptr<TickThread> ticks_;
   std::unique_ptr<ButtonsWindow> buttons_;
   std::unique_ptr<LiveWindow> liveView_;
+  std::unique_ptr<ShapesWindow> shapes_;
   std::vector<Made> made_;              // the description's controls, then the profile strip's
   std::map<std::string, size_t> byName_;
   std::array<std::array<HWND, 6>, kMappingRowCount> rows_{};

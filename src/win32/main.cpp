@@ -167,6 +167,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
       // Tab and the arrow keys move between controls, as in a dialog.
       if (IsDialogMessageW(window.Handle(), &message)) continue;
       if (IsDialogMessageW(window.ButtonPageHandle(), &message)) continue;
+      if (IsDialogMessageW(window.ShapePageHandle(), &message)) continue;
       TranslateMessage(&message);
       DispatchMessageW(&message);
     }

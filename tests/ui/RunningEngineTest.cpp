@@ -3,7 +3,13 @@
 #include "ExampleSettings.h"
 #include "WindowFixture.h"
 
+#include "TfmShapes.h"
+
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 
 #include <chrono>
 #include <functional>
@@ -72,6 +78,31 @@ TEST_F(RunningEngineTest, TheSwitchAnEditAndSavesReachTheRunningRelay) {
   InvertBox(0)->click();
   MoveX(65535u - 14200u);
   ASSERT_TRUE(SlotReaches(0, 14200));
+}
+
+// The shape page while the relay runs: its frames read the sticks between the engine's passes,
+// and an edit there reaches the running relay.
+TEST_F(RunningEngineTest, TheShapePageFollowsTheStickAndShapesTheRunningRelay) {
+  StartWith(kExampleSettingsFile);
+  ASSERT_TRUE(window->FActive());
+  MoveX(65535u);
+  ASSERT_TRUE(SlotReaches(0, 65535));
+  QTest::mouseClick(window->ProfileBar().shapes, Qt::LeftButton);
+  TfmShapes& shapes = window->ShapePage();
+  ASSERT_TRUE(Until([&] { return shapes.PlotView()->Dot().shown && shapes.PlotView()->Dot().input == 65535; }));
+
+  // A high deadzone of 25% of the range: from three quarters up the output is at its top.
+  QLineEdit* high = shapes.Edit(shape_page::kDeadHigh);
+  high->setText("25");
+  emit high->textEdited(high->text());
+  ASSERT_EQ(shapes.Label(shape_page::kFault)->text(), "");
+  MoveX(30000u); // the lower half as it was
+  ASSERT_TRUE(SlotReaches(0, 30000));
+  MoveX(49152u);
+  ASSERT_TRUE(SlotReaches(0, 65535)) << "unshaped it would be 49152";
+  ASSERT_TRUE(Until([&] { return shapes.PlotView()->Dot().input == 49152; }));
+  EXPECT_EQ(shapes.PlotView()->Dot().output, 65535);
+  shapes.close();
 }
 
 } // namespace

@@ -702,7 +702,7 @@ TEST_F(WindowTest, TabFollowsTheColumns) {
   expected << "pbActive" << "Button1" << "sePollInterval" << "seSwitchThreshold"
            << "seIndicationCounter" << "eIndicationStep" << "pbButtons";
   expected << "cbProfile" << "eProfileName" << "pbRenameProfile" << "pbNewProfile"
-           << "eProgram" << "pbLiveView" << "eStepButton" << "pbScanStep"
+           << "eProgram" << "pbShapes" << "pbLiveView" << "eStepButton" << "pbScanStep"
            << "cbJoyListSource"; // Delete is off with one profile, Clear without a step button
 
   QStringList visited;

@@ -7,6 +7,7 @@
 #include "LiveWindow.h"
 #include "MainWindow.h"
 #include "RecordingChannel.h"
+#include "ShapesWindow.h"
 #include "TempFolder.h"
 #include "TfmMainLayout.h"
 #include "VirtualJoyProtocol.h"
@@ -342,6 +343,93 @@ TEST_F(Win32WindowTest, TheOutputButtonOpensALiveViewThatFollowsTheVirtualJoysti
 
   SendMessageW(live.Handle(), WM_CLOSE, 0, 0);
   EXPECT_FALSE(IsWindowVisible(live.Handle()));
+  EXPECT_FALSE(window->Closed());
+}
+
+// The strip's Shapes button opens the shape page: its controls edit the chosen row's shape,
+// its frames move the dot, Copy to rows and Scan for the second source work from it.
+TEST_F(Win32WindowTest, TheShapesButtonOpensAPageThatShapesTheRowAndFollowsTheStick) {
+  namespace page = shape_page;
+  WriteBytes(SettingsPath(), "[Main]\nActive=1\n[Mapping 0]\n0=Joy01,Axs00,Joy02,Axs00,False,True\n"
+                             "1=Joy01,Axs01,Joy02,Axs01,False,True\n");
+  Create();
+  ASSERT_TRUE(boxes.shown.empty()) << boxes.shown[0].text;
+  win32::ShapesWindow& shapes = window->ShapePage();
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  EXPECT_FALSE(IsWindowVisible(shapes.Handle()));
+  EXPECT_EQ(Text(window->Control("pbShapes")), "Shapes");
+  Click(window->Control("pbShapes"));
+  ASSERT_TRUE(IsWindowVisible(shapes.Handle()));
+  EXPECT_EQ(Text(shapes.Handle()), "Axis Shapes");
+  EXPECT_EQ(Text(shapes.Control(page::kRow)), "X Axis");
+  // Tab follows the page's order: the deadzones low, centre low, centre high, high.
+  EXPECT_EQ(GetNextDlgTabItem(shapes.Handle(), shapes.Control(page::kRow), FALSE), shapes.Control(page::kSecond));
+  EXPECT_EQ(GetNextDlgTabItem(shapes.Handle(), shapes.Control(page::kDeadCentreLow), FALSE),
+            shapes.Control(page::kDeadCentreHigh));
+  const auto row = [&](int r) -> const MappingRow& { return window->Form().Rows().rows[static_cast<size_t>(r)]; };
+
+  // A typed deadzone is applied at once (EN_CHANGE), and the plot is the model's.
+  SetWindowTextW(shapes.Control(page::kDeadLow), L"10");
+  ASSERT_TRUE(row(0).shape);
+  EXPECT_EQ(row(0).shape->Dead.Low, 100);
+  EXPECT_EQ(shapes.Plot().bands, (std::vector<PlotBand>{{0, 20}}));
+  Pick(shapes.Control(page::kCurve), static_cast<int>(TCurveKind::Expo));
+  EXPECT_TRUE(IsWindowEnabled(shapes.Control(page::kExpo)));
+  SetWindowTextW(shapes.Control(page::kExpo), L"x");
+  EXPECT_EQ(Text(shapes.Control(page::kFault)), "k: type a number from -1 to 1 with at most three decimals, such as 0.3.");
+  SetWindowTextW(shapes.Control(page::kExpo), L"-0.5");
+  EXPECT_EQ(Text(shapes.Control(page::kFault)), "");
+  EXPECT_EQ(row(0).shape->Expo, -500);
+
+  // The page's timer moves the dot.
+  joys.joys[1].pos.x = 0;
+  const auto until = [](const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+      MSG message;
+      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+      Sleep(1);
+    }
+    return done();
+  };
+  ASSERT_TRUE(until([&] { return shapes.Dot().shown && shapes.Dot().input == 0; }));
+  EXPECT_EQ(shapes.Dot().at, (PlotPoint{0, kPlotSide}));
+  EXPECT_EQ(Text(shapes.Control(page::kLive)), "In 0  Out 0");
+
+  // A point dragged on the plot (its places are the plot's plus the one-pixel border).
+  SetWindowTextW(shapes.Control(page::kDeadLow), L"0");
+  Pick(shapes.Control(page::kCurve), static_cast<int>(TCurveKind::Points));
+  SetWindowTextW(shapes.Control(page::kPoints), L"0:0 50:30 100:100");
+  ASSERT_EQ(shapes.Plot().handles.size(), 3u);
+  const PlotPoint handle = shapes.Plot().handles[1];
+  const auto place = [&](int x, int y) { return MAKELPARAM(MulDiv(x, dpi, 96) + 1, MulDiv(y, dpi, 96) + 1); };
+  HWND plot = shapes.Control(page::kPlot);
+  SendMessageW(plot, WM_LBUTTONDOWN, MK_LBUTTON, place(handle.x, handle.y));
+  SendMessageW(plot, WM_MOUSEMOVE, MK_LBUTTON, place(60, 100));
+  SendMessageW(plot, WM_LBUTTONUP, 0, place(60, 100));
+  EXPECT_EQ(Text(shapes.Control(page::kPoints)), "0:0 30:50 100:100");
+  EXPECT_EQ(row(0).shape->Points[1], (TCurvePoint{300, 500}));
+
+  // Copy to rows.
+  SendMessageW(shapes.Control(static_cast<page::Index>(page::kCopyFirst + 1)), BM_SETCHECK, BST_CHECKED, 0);
+  Click(shapes.Control(page::kCopy));
+  EXPECT_EQ(row(1).shape, row(0).shape);
+
+  // Scan learns the second source from the axis moved far.
+  Pick(shapes.Control(page::kSecondJoy), 1);
+  Click(shapes.Control(page::kScanSecond));
+  EXPECT_EQ(Text(shapes.Control(page::kScanSecond)), "Move");
+  shapes.ShowFrame();
+  joys.joys[1].pos.u = 50000;
+  ASSERT_TRUE(until([&] { return Text(shapes.Control(page::kScanSecond)) == "Scan"; }));
+  EXPECT_EQ(Text(shapes.Control(page::kSecondAxis)), "U");
+  ASSERT_TRUE(row(0).shape->Second);
+  EXPECT_EQ(row(0).shape->Second->SourceAxis, 4);
+
+  SendMessageW(shapes.Handle(), WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindowVisible(shapes.Handle()));
   EXPECT_FALSE(window->Closed());
 }
 
