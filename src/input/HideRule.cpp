@@ -73,7 +73,7 @@ const char* const kHeader[] = {
     "# Zorvan's hidden sticks: games cannot open their js and hidraw nodes, and SDL does not list",
     "# them; their event nodes stay readable for the user at the seat, for Zorvan.",
     "# Written by Zorvan's helper; \"zorvan --hide-rule\" prints it. To give the sticks back, remove",
-    "# this file, then: udevadm control --reload; udevadm trigger -s input -s hidraw",
+    "# this file, then: udevadm control --reload; udevadm trigger -c change -s input -s hidraw",
     "# 72: after 70-uaccess has tagged the nodes of a joystick, before 73-seat-late applies the tag.",
 };
 
@@ -99,6 +99,8 @@ void StickLines(std::string& out, const Stick& s) {
   if (s.unit == Stick::Unit::Place) comment += ", place \"" + CommentText(s.unitValue) + "\"";
   if (s.unit == Stick::Unit::Any) comment += ", without serial or place";
   Line(out, comment + ")");
+  // The stick again as the helper's word, so that the program can read back what a rule names.
+  Line(out, kStickComment + StickArgument(s));
 
   // The event and js nodes hang below the input device, whose attributes these are.
   std::string input = "SUBSYSTEM==\"input\", KERNEL==\"event*|js*\", ATTRS{id/vendor}==\"" + vendor +

@@ -24,6 +24,7 @@ inline constexpr const char* kRuleFile = "/etc/udev/rules.d/72-zorvan-hidden-sti
 inline constexpr const char* kProperty = "ZORVAN_HIDDEN_JOYSTICK";
 inline constexpr const char* kHelper = "/usr/libexec/zorvan/zorvan-hide-rule-helper";
 inline constexpr const char* kPkexec = "/usr/bin/pkexec";
+inline constexpr const char* kStickComment = "# zorvan-stick ";
 
 // How long a serial, place or name may be; the kernel's own fields are far shorter.
 inline constexpr size_t kMaxText = 255;
@@ -41,8 +42,8 @@ struct Stick {
 // rule can reach (a demo stick, the program's own, a device whose GUID carries no vendor).
 std::optional<Stick> StickFor(const JoyIdentity& identity);
 
-// The whole rules file for these sticks, one commented block each; with none, a file that
-// hides nothing.
+// The whole rules file for these sticks, one commented block each (the stick's name, then its
+// StickArgument after "# zorvan-stick "); with none, a file that hides nothing.
 std::string RuleText(std::span<const Stick> sticks);
 
 // Whether text holds only lines that RuleText makes (comments, the fixed lines, a stick's

@@ -3,6 +3,7 @@
 #include "DisplayTransfer.h"
 #include "ErrorReport.h"
 #include "FileSystem.h"
+#include "HiddenSticks.h"
 #include "PlatformFactory.h"
 #include "SettingsFile.h"
 #include "SettingsLocation.h"
@@ -78,8 +79,27 @@ Claimed ClaimSettingsFile(const std::string& executablePath, const std::string& 
   return {false, nullptr, {}};
 }
 
-// Answers what needs no display: the help, the version, and a wrong command line (its message
-// and status 2), judged without Qt's own options, as QApplication would take them out.
+// The rule for the sticks the settings file remembers, on the standard output.
+int PrintHideRule(const QString& settingsFile) {
+  try {
+    const std::string given =
+        settingsFile.isEmpty() ? std::string() : QFileInfo(settingsFile).absoluteFilePath().toStdString();
+    const std::string path =
+        zorvan::LocateSettings(zorvan::ExecutablePath(), given,
+                               zorvan::ConfigHomeFrom(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")),
+                               zorvan::SystemProbes())
+            .path;
+    std::fputs(zorvan::hidden_sticks::RuleForSettingsFile(path).c_str(), stdout);
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+}
+
+// Answers what needs no display: the help, the version, the hiding rule, and a wrong command
+// line (its message and status 2), judged without Qt's own options, as QApplication would take
+// them out.
 std::optional<int> AnswerWithoutDisplay(int& argc, char* argv[]) {
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
@@ -90,6 +110,8 @@ std::optional<int> AnswerWithoutDisplay(int& argc, char* argv[]) {
   case zorvan::CommandLine::Error:
     std::fprintf(stderr, "%s\n", judged.text.toLocal8Bit().constData());
     return 2;
+  case zorvan::CommandLine::PrintHideRule:
+    return PrintHideRule(judged.settingsFile);
   case zorvan::CommandLine::ShowHelp:
   case zorvan::CommandLine::ShowVersion:
     break;
@@ -120,6 +142,7 @@ int main(int argc, char* argv[]) {
   case zorvan::CommandLine::Error:
     std::fprintf(stderr, "%s\n", options.text.toLocal8Bit().constData());
     return 2;
+  case zorvan::CommandLine::PrintHideRule: // answered above
   case zorvan::CommandLine::Run:
     break;
   }
