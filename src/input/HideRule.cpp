@@ -83,8 +83,10 @@ const char* const kTail[] = {
     "# The event node keeps its tag: only its class goes. SDL guesses a class from the capabilities",
     "# of a device that names none, and passes over one whose class it does not know.",
     "SUBSYSTEM==\"input\", ENV{ID_INPUT_JOYSTICK}=\"\", ENV{ID_CLASS}=\"zorvan-hidden\"",
-    "# No tag, and no mode bit: the ACL an earlier tag left is masked too.",
-    "KERNEL==\"js*|hidraw*\", TAG-=\"uaccess\", MODE:=\"0000\"",
+    "# No tag and no mode bit: an ACL an earlier event left is masked. No seat either: a tag that",
+    "# stays from before (73-seat-late still matches it) or another rule's would give the seat's",
+    "# user an ACL again, and logind and the uaccess builtin give ACLs only on their seat.",
+    "KERNEL==\"js*|hidraw*\", TAG-=\"uaccess\", MODE:=\"0000\", ENV{ID_SEAT}:=\"zorvan-hidden\"",
 };
 
 void Line(std::string& out, std::string_view line) {
