@@ -50,13 +50,22 @@ std::vector<std::string> InstallRequest(const std::vector<hide_rule::Stick>& sti
 
 std::vector<std::string> RemoveRequest() { return {hide_rule::kPkexec, hide_rule::kHelper, "remove"}; }
 
-std::string ManualInstallCommands(const std::string& settingsFile) {
+std::string ManualInstallCommands(const std::vector<hide_rule::Stick>& sticks, bool helperInstalled,
+                                  const std::string& settingsFile) {
+  if (helperInstalled) {
+    std::string command = std::string(hide_rule::kHelper) + " install";
+    for (const hide_rule::Stick& s : sticks) command += " " + hide_rule::StickArgument(s);
+    return command + "\n";
+  }
   std::string print = "zorvan --hide-rule";
   if (!settingsFile.empty()) print += " --settings " + Quoted(settingsFile);
   return print + " > " + hide_rule::kRuleFile + "\n" + ReloadLines();
 }
 
-std::string ManualRemoveCommands() { return std::string("rm -f ") + hide_rule::kRuleFile + "\n" + ReloadLines(); }
+std::string ManualRemoveCommands(bool helperInstalled) {
+  if (helperInstalled) return std::string(hide_rule::kHelper) + " remove\n";
+  return std::string("rm -f ") + hide_rule::kRuleFile + "\n" + ReloadLines();
+}
 
 std::vector<hide_rule::Stick> SticksInRule(const std::string& text) {
   std::vector<hide_rule::Stick> sticks;

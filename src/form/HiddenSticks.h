@@ -7,6 +7,8 @@
 #include "JoystickService.h"
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,11 +25,12 @@ std::string RuleForSettingsFile(const std::string& iniPath);
 std::vector<std::string> InstallRequest(const std::vector<hide_rule::Stick>& sticks);
 std::vector<std::string> RemoveRequest();
 
-// The commands a user runs as root, where pkexec is missing, one a line: the rule written
-// through `zorvan --hide-rule` (with the settings file given when it is not the default),
-// then udev told. Empty settings file: the default one.
-std::string ManualInstallCommands(const std::string& settingsFile);
-std::string ManualRemoveCommands();
+// The commands a user runs as root where pkexec is missing, one a line: the helper itself with
+// these sticks where it is installed; else the rule that `zorvan --hide-rule` prints for every
+// stick the settings file remembers (given when not empty), then udev told.
+std::string ManualInstallCommands(const std::vector<hide_rule::Stick>& sticks, bool helperInstalled,
+                                  const std::string& settingsFile);
+std::string ManualRemoveCommands(bool helperInstalled);
 
 // The sticks an installed rule names, read back from its lines (empty where it names none).
 std::vector<hide_rule::Stick> SticksInRule(const std::string& text);
@@ -36,5 +39,18 @@ std::vector<hide_rule::Stick> SticksInRule(const std::string& text);
 // list for the devices ("0xVVVV/0xPPPP,..."), and Proton's switch that keeps Wine off every
 // hidraw node. Empty without devices.
 std::string GameLaunchLine(const std::string& sdlDevices);
+
+// What the form asks of the system about the rule; a face that has udev fills it in. Without
+// it the button page offers no rule.
+struct System {
+  std::function<std::optional<std::string>()> installedRule; // the rules file's text, if any
+  std::function<bool(const char* path)> executable; // for pkexec and the helper
+  std::function<int(const std::vector<std::string>&)> run; // a request's exit status
+  bool Present() const { return static_cast<bool>(installedRule); }
+};
+
+// pkexec's status when nobody gave the administrator's password.
+inline constexpr int kNotAuthorized = 126;
+inline constexpr int kDismissed = 127;
 
 } // namespace zorvan::hidden_sticks

@@ -38,6 +38,14 @@ struct Stick {
   bool operator==(const Stick&) const = default;
 };
 
+// Whether Proton's joystick bus reads this device through its hidraw node rather than through
+// SDL: all of Virpil's and VKB's, and Thrustmaster's T.16000M, TWCS and T-Rudder (users may
+// add others). A grab does not reach hidraw; the rule, or PROTON_DISABLE_HIDRAW, does.
+constexpr bool ProtonReadsThroughHidraw(uint16_t vendor, uint16_t product) noexcept {
+  if (vendor == 0x3344 || vendor == 0x231d) return true;
+  return vendor == 0x044f && (product == 0xb10a || product == 0xb687 || product == 0xb679);
+}
+
 // The stick an identity of the settings names, as the kernel knows it; nothing for a stick no
 // rule can reach (a demo stick, the program's own, a device whose GUID carries no vendor).
 std::optional<Stick> StickFor(const JoyIdentity& identity);

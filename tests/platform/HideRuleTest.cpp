@@ -1,6 +1,7 @@
 // The udev rule that hides sticks from games: which identities it can name, the text for twins
 // and odd characters, what the helper accepts, and the helper's words for sticks.
 #include "HideRule.h"
+#include "VirtualJoyProtocol.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,19 @@ bool UdevMatches(const std::string& pattern, const std::string& actual) {
     if (bar == std::string::npos) return false;
     at = bar + 1;
   }
+}
+
+// The virtual joystick has no hidraw node: with ids that Proton reads through hidraw, Wine would
+// drop the only copy games could have.
+TEST(HideRuleIds, TheVirtualJoystickIsNoDeviceProtonReadsThroughHidraw) {
+  static_assert(!ProtonReadsThroughHidraw(VirtualJoyProtocol::kVendor, VirtualJoyProtocol::kProduct));
+  const struct {
+    uint16_t vendor, product;
+    bool hidraw;
+  } cases[] = {{0x3344, 0x0259, true}, {0x231d, 0x0200, true},  {0x044f, 0xb10a, true},
+               {0x044f, 0xb687, true}, {0x044f, 0xb679, true},  {0x044f, 0xb108, false},
+               {0x046d, 0xc215, false}, {VirtualJoyProtocol::kVendor, VirtualJoyProtocol::kProduct, false}};
+  for (const auto& c : cases) EXPECT_EQ(ProtonReadsThroughHidraw(c.vendor, c.product), c.hidraw) << c.vendor;
 }
 
 TEST(HideRuleStick, NamesOnlyKernelDevicesByTheirIds) {
