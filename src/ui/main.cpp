@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QProcess>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -24,9 +25,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <optional>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -125,6 +130,24 @@ std::optional<int> AnswerWithoutDisplay(int& argc, char* argv[]) {
   return 0;
 }
 
+// The rule that hides sticks, as this system has it: its file, pkexec and the helper. Asking for
+// an administrator blocks the window until the answer; the relay runs on its own thread.
+zorvan::hidden_sticks::System HideRuleSystem() {
+  return {[]() -> std::optional<std::string> {
+            std::ifstream in(zorvan::hide_rule::kRuleFile, std::ios::binary);
+            if (!in) return std::nullopt;
+            std::ostringstream text;
+            text << in.rdbuf();
+            return text.str();
+          },
+          [](const char* path) { return ::access(path, X_OK) == 0; },
+          [](const std::vector<std::string>& request) {
+            QStringList arguments;
+            for (size_t i = 1; i < request.size(); ++i) arguments.append(QString::fromStdString(request[i]));
+            return QProcess::execute(QString::fromStdString(request.front()), arguments);
+          }};
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -201,6 +224,7 @@ int main(int argc, char* argv[]) {
     });
   }
   if (claimed.instance) claimed.instance->SetActivation([&fmMain] { zorvan::BringToFront(fmMain); });
+  fmMain.Form().SetHideRuleSystem(HideRuleSystem());
   fmMain.StartRelayEngine();
   const int result = QApplication::exec();
   // The window is about to go; a late request then goes unanswered, as to a copy that ended.
