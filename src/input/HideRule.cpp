@@ -86,7 +86,7 @@ const char* const kTail[] = {
     "# No tag and no mode bit: an ACL an earlier event left is masked. No seat either: a tag that",
     "# stays from before (73-seat-late still matches it) or another rule's would give the seat's",
     "# user an ACL again, and logind and the uaccess builtin give ACLs only on their seat.",
-    "KERNEL==\"js*|hidraw*\", TAG-=\"uaccess\", MODE:=\"0000\", ENV{ID_SEAT}:=\"zorvan-hidden\"",
+    "KERNEL==\"js*|hidraw*\", TAG-=\"uaccess\", MODE:=\"0000\", ENV{ID_SEAT}=\"zorvan-hidden\"",
 };
 
 void Line(std::string& out, std::string_view line) {
