@@ -80,9 +80,10 @@ const char* const kHeader[] = {
 const char* const kTail[] = {
     "# What the marked nodes lose.",
     "ENV{ZORVAN_HIDDEN_JOYSTICK}!=\"1\", GOTO=\"zorvan_hidden_end\"",
-    "# The event node keeps its tag: only its class goes. SDL guesses a class from the capabilities",
-    "# of a device that names none, and passes over one whose class it does not know.",
-    "SUBSYSTEM==\"input\", ENV{ID_INPUT_JOYSTICK}=\"\", ENV{ID_CLASS}=\"zorvan-hidden\"",
+    "# The event node keeps its tag: only its class goes. SDL takes a device without any class for",
+    "# what its capabilities look like (a joystick), even where udev runs; one with a class other",
+    "# than a joystick's it passes over. The old-style class is the one no other program reads.",
+    "SUBSYSTEM==\"input\", ENV{ID_INPUT_JOYSTICK}=\"\", ENV{ID_CLASS}=\"kbd\"",
     "# No tag and no mode bit: an ACL an earlier event left is masked. No seat either: a tag that",
     "# stays from before (73-seat-late still matches it) or another rule's would give the seat's",
     "# user an ACL again, and logind and the uaccess builtin give ACLs only on their seat.",

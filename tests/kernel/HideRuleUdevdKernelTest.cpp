@@ -1,9 +1,11 @@
 // With udevd running and the hiding rule installed, udev's database says what the rule made of
-// the hidden stick (no ID_INPUT_JOYSTICK, Zorvan's property, the js node without mode bits), its
-// twin keeps its class, and the evdev service still finds the hidden stick and reads its moves.
+// the hidden stick (no ID_INPUT_JOYSTICK, Zorvan's property, the js node without mode bits), SDL
+// (the reference backend, as games run it) lists its twin and not the hidden stick, and the
+// evdev service still finds the hidden stick and reads its moves.
 #include "EvdevJoystickService.h"
 #include "HideRule.h"
 #include "NeedUinput.h"
+#include "SdlJoystickService.h"
 #include "UinputStick.h"
 
 #include <gtest/gtest.h>
@@ -97,7 +99,12 @@ protected:
   pid_t udevd_ = -1;
 };
 
-TEST_F(HideRuleUdevd, UdevTakesTheClassAndTheJsNodeWhileZorvanStillReadsTheStick) {
+TEST_F(HideRuleUdevd, SdlListsTheTwinAndNotTheHiddenStickWhichZorvanStillReads) {
+  // SDL as games run it, through udev. Its first look at the sticks is a scan of /dev/input of its
+  // own, which SDL 2.26 judges by the capabilities alone; sticks that come later it takes from
+  // udev, by their class. So the game is running when the sticks are plugged in.
+  unsetenv("SDL_JOYSTICK_DISABLE_UDEV");
+  SdlJoystickService sdl;
   kernel::UinputStick hidden(32768, "Zorvan Hidden Stick", "zorvan-test/sdl-1");
   const kernel::UinputStick shown(32768, "Zorvan Shown Stick", "zorvan-test/sdl-2");
   const std::string node = hidden.DevNode(), twin = shown.DevNode();
@@ -107,13 +114,19 @@ TEST_F(HideRuleUdevd, UdevTakesTheClassAndTheJsNodeWhileZorvanStillReadsTheStick
       << UdevData(node);
   ASSERT_TRUE(WaitFor([&] { return UdevData(twin).find("E:ID_INPUT_JOYSTICK=1") != std::string::npos; }));
   EXPECT_EQ(UdevData(node).find("E:ID_INPUT_JOYSTICK="), std::string::npos);
-
   struct stat js{};
   for (const auto& entry : fs::directory_iterator("/sys/class/input/" + fs::path(node).filename().string() + "/device"))
     if (entry.path().filename().string().starts_with("js")) {
       ASSERT_EQ(::stat(("/dev/input/" + entry.path().filename().string()).c_str(), &js), 0);
     }
   EXPECT_EQ(js.st_mode & 07777, 0u) << "udevd gave the hidden stick's js node no mode bits";
+
+  ASSERT_TRUE(WaitFor([&] {
+    sdl.BeginTick();
+    sdl.EndTick();
+    return IdNamed(sdl, "Zorvan Shown Stick") >= 0;
+  })) << "SDL lists the twin";
+  EXPECT_LT(IdNamed(sdl, "Zorvan Hidden Stick"), 0);
 
   EvdevJoystickService evdev;
   ASSERT_EQ(evdev.Failure(), "");

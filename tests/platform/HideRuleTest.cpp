@@ -149,7 +149,7 @@ TEST(HideRuleText, TellsTwinsApartAndKeepsOddCharactersInTheirValues) {
   // What the marked nodes lose, after every stick's lines, and nothing for a node not marked.
   const auto at = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) - lines.begin(); };
   const auto skip = at("ENV{ZORVAN_HIDDEN_JOYSTICK}!=\"1\", GOTO=\"zorvan_hidden_end\"");
-  const auto cls = at("SUBSYSTEM==\"input\", ENV{ID_INPUT_JOYSTICK}=\"\", ENV{ID_CLASS}=\"zorvan-hidden\"");
+  const auto cls = at("SUBSYSTEM==\"input\", ENV{ID_INPUT_JOYSTICK}=\"\", ENV{ID_CLASS}=\"kbd\"");
   const auto mode = at("KERNEL==\"js*|hidraw*\", TAG-=\"uaccess\", MODE:=\"0000\", ENV{ID_SEAT}=\"zorvan-hidden\"");
   const auto end = at("LABEL=\"zorvan_hidden_end\"");
   const auto lastMark = std::find(lines.begin(), lines.end(), hidMarks.back()) - lines.begin();
