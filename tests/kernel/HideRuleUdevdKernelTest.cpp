@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <libevdev/libevdev-uinput.h>
+#include <libevdev/libevdev.h>
 #include <linux/input-event-codes.h>
 
 #include <chrono>
@@ -21,6 +23,9 @@
 #include <string>
 #include <thread>
 
+#include <fcntl.h>
+#include <linux/uinput.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -69,9 +74,11 @@ protected:
       GTEST_SKIP() << "needs root and " << kUdevd;
     }
     fs::create_directories(kRunRule.parent_path());
+    // Written before udevd reads its rules: udevadm asks nothing of udevd in a chroot.
     std::ofstream(kRunRule) << hide_rule::RuleText(std::vector<hide_rule::Stick>{
         {kernel::UinputStick::kVendor, kernel::UinputStick::kProduct, hide_rule::Stick::Unit::Place, "zorvan-test/sdl-1",
-         "Zorvan Hidden Stick"}});
+         "Zorvan Hidden Stick"},
+        {0x1209, 0x5a21, hide_rule::Stick::Unit::Place, "zorvan-test/base-1", "Zorvan Base Button Stick"}});
     if (::access("/run/udev/control", F_OK) == 0) {
       ASSERT_EQ(std::system("udevadm control --reload"), 0);
       return;
@@ -139,6 +146,68 @@ TEST_F(HideRuleUdevd, SdlListsTheTwinAndNotTheHiddenStickWhichZorvanStillReads) 
     evdev.EndTick();
     return evdev.GetPos(id, JOY_RETURNX, pos) == 0 && pos.x == 1234;
   }));
+}
+
+// A stick that udev takes for a joystick (a button of the joystick range) and SDL's guess does
+// not (no trigger, no third axis): Zorvan takes it only once the rule marked it.
+class BaseButtonStick {
+public:
+  explicit BaseButtonStick(const char* phys) {
+    libevdev* dev = libevdev_new();
+    libevdev_set_name(dev, "Zorvan Base Button Stick");
+    libevdev_set_id_bustype(dev, BUS_USB);
+    libevdev_set_id_vendor(dev, kVendor);
+    libevdev_set_id_product(dev, kProduct);
+    input_absinfo abs{};
+    abs.maximum = 1023;
+    libevdev_enable_event_code(dev, EV_ABS, ABS_X, &abs);
+    libevdev_enable_event_code(dev, EV_ABS, ABS_Y, &abs);
+    libevdev_enable_event_code(dev, EV_KEY, BTN_BASE, nullptr);
+    libevdev_enable_event_code(dev, EV_KEY, BTN_BASE2, nullptr);
+    // libevdev does not hand the place to uinput: it is set on the descriptor first.
+    fd_ = ::open("/dev/uinput", O_RDWR | O_CLOEXEC);
+    if (fd_ >= 0 && (::ioctl(fd_, UI_SET_PHYS, phys) != 0 || libevdev_uinput_create_from_device(dev, fd_, &uinput_) != 0))
+      uinput_ = nullptr;
+    libevdev_free(dev);
+  }
+  ~BaseButtonStick() {
+    if (uinput_ != nullptr) libevdev_uinput_destroy(uinput_);
+    if (fd_ >= 0) ::close(fd_);
+  }
+  BaseButtonStick(const BaseButtonStick&) = delete;
+  BaseButtonStick& operator=(const BaseButtonStick&) = delete;
+  std::string Node() const {
+    const char* node = uinput_ != nullptr ? libevdev_uinput_get_devnode(uinput_) : nullptr;
+    return node != nullptr ? node : "";
+  }
+  static constexpr uint16_t kVendor = 0x1209, kProduct = 0x5a21;
+
+private:
+  int fd_ = -1;
+  libevdev_uinput* uinput_ = nullptr;
+};
+
+TEST_F(HideRuleUdevd, ZorvanTakesAStickTheRuleMarkedThatItsOwnGuessWouldPassOver) {
+  const BaseButtonStick stick("zorvan-test/base-1"); // the rule of SetUp names it
+  const std::string node = stick.Node();
+  ASSERT_FALSE(node.empty());
+  ASSERT_TRUE(WaitFor([&] { return UdevData(node).find("E:" + std::string(hide_rule::kProperty) + "=1") != std::string::npos; }))
+      << UdevData(node);
+  EvdevJoystickService evdev;
+  ASSERT_EQ(evdev.Failure(), "");
+  EXPECT_GE(IdNamed(evdev, "Zorvan Base Button Stick"), 0);
+
+  // Its twin at a place the rule does not name is no joystick to Zorvan, as to SDL.
+  const BaseButtonStick plain("zorvan-test/base-2");
+  ASSERT_FALSE(plain.Node().empty());
+  ASSERT_TRUE(WaitFor([&] { return UdevData(plain.Node()).find("E:ID_INPUT_JOYSTICK=1") != std::string::npos; }));
+  EvdevJoystickService again;
+  int32_t found = 0;
+  for (int32_t id = 0; id < 16; ++id) {
+    JoyCaps caps;
+    if (again.GetCaps(id, caps) == 0 && again.Identity(id).name == "Zorvan Base Button Stick") ++found;
+  }
+  EXPECT_EQ(found, 1) << "the marked one only";
 }
 
 } // namespace
