@@ -23,12 +23,14 @@ cat > "$work/expected" <<'LIST'
 ./usr/bin/zorvan
 ./usr/lib/modules-load.d/zorvan.conf
 ./usr/lib/udev/rules.d/70-zorvan-uinput.rules
+./usr/libexec/zorvan/zorvan-hide-rule-helper
 ./usr/share/applications/org.zorvan.Zorvan.desktop
 ./usr/share/doc/zorvan/changelog.Debian.gz
 ./usr/share/doc/zorvan/copyright
 ./usr/share/icons/hicolor/scalable/apps/zorvan.svg
 ./usr/share/man/man1/zorvan.1.gz
 ./usr/share/metainfo/org.zorvan.Zorvan.metainfo.xml
+./usr/share/polkit-1/actions/org.zorvan.Zorvan.hide-rule.policy
 LIST
 diff -u "$work/expected" "$work/files" || fail "the package's files differ from the list above"
 
@@ -48,6 +50,31 @@ grep -qx 'KERNEL=="uinput", SUBSYSTEM=="misc", TAG+="uaccess", OPTIONS+="static_
   "$work/root/usr/lib/udev/rules.d/70-zorvan-uinput.rules" || fail "udev rule"
 grep -qx uinput "$work/root/usr/lib/modules-load.d/zorvan.conf" || fail "modules-load.d entry"
 desktop-file-validate "$work/root/usr/share/applications/org.zorvan.Zorvan.desktop"
+
+# The helper for the rule that hides sticks: root's alone to change, run only through its polkit
+# action (an administrator, every time), and refusing what it was not made for.
+helper="$work/root/usr/libexec/zorvan/zorvan-hide-rule-helper"
+[ "$(stat -c %a "$helper")" = 755 ] || fail "helper mode $(stat -c %a "$helper")"
+[ ! -u "$helper" ] || fail "the helper must not be set-uid: pkexec runs it"
+python3 - "$work/root/usr/share/polkit-1/actions/org.zorvan.Zorvan.hide-rule.policy" <<'PY'
+import sys, xml.etree.ElementTree as ET
+actions = ET.parse(sys.argv[1]).getroot().findall("action")
+assert [a.get("id") for a in actions] == ["org.zorvan.Zorvan.hide-rule"], "one polkit action"
+a = actions[0]
+for who in ("allow_any", "allow_inactive", "allow_active"):
+    assert a.findtext("defaults/" + who) == "auth_admin", who + " must ask for an administrator"
+paths = [n.text for n in a.findall("annotate") if n.get("key") == "org.freedesktop.policykit.exec.path"]
+assert paths == ["/usr/libexec/zorvan/zorvan-hide-rule-helper"], paths
+PY
+if [ "$(id -u)" -eq 0 ]; then
+  # Refusals come before any file is touched, so root may be asked for them here.
+  for request in "" "write /etc/passwd" "install" "install /etc/shadow" "remove /etc/passwd"; do
+    # shellcheck disable=SC2086
+    if "$helper" $request 2>/dev/null; then fail "the helper took: $request"; fi
+  done
+else
+  "$helper" remove 2>/dev/null && fail "the helper ran for a user who is not root"
+fi
 python3 - "$work/root/usr/share/metainfo/org.zorvan.Zorvan.metainfo.xml" <<'PY'
 import sys, xml.etree.ElementTree as ET
 c = ET.parse(sys.argv[1]).getroot()
@@ -77,6 +104,11 @@ done
 version="$(run env QT_QPA_PLATFORM=offscreen "$exe" --version 2>/dev/null)"
 [ "$version" = "zorvan $(dpkg-deb -f "$deb" Version | cut -d- -f1)" ] || fail "--version says '$version'"
 grep -q "zorvan ${version#zorvan }" "$work/man" || fail "the man page's version is not $version"
+# --hide-rule prints the rule for the remembered sticks, without a display and without root.
+printf '[Joysticks]\n0=0300c7a3443300002143000011010000,serial:A1,VPC Stick\n' > "$work/hide.ini"
+chmod 644 "$work/hide.ini"
+run env -u DISPLAY "$exe" --hide-rule --settings "$work/hide.ini" > "$work/rule" || fail "--hide-rule failed"
+grep -qx '# zorvan-stick 3344:4321:serial:4131:56504320537469636b' "$work/rule" || fail "--hide-rule: $(cat "$work/rule")"
 
 # One run of the window: starts it, clicks "Save Settings" and closes it again; $runner starts
 # it (as the unprivileged user unless set otherwise), $exe is the program.

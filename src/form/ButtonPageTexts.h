@@ -50,5 +50,25 @@ inline constexpr const char* kSdlLineLabel = "For games that read sticks through
 inline constexpr const char* kSdlLineTip =
     "Paste this into a game's launch options or environment, so that it ignores the mapped sticks";
 inline constexpr const char* kHideFailed = "The mapped sticks could not be hidden from other programs: ";
+inline constexpr const char* kGameLineTip =
+    "A Steam launch option. SDL_GAMECONTROLLER_IGNORE_DEVICES: SDL games leave these sticks out. "
+    "PROTON_DISABLE_HIDRAW=1: Proton reads no stick through its hidraw node, which hiding does not "
+    "reach. %command%: where Steam puts the game's own command";
+inline constexpr const char* kHideRuleLabel = "Hide these sticks from every game (a udev rule, installed once):";
+inline constexpr const char* kHideRuleTip =
+    "Ticked sticks: games cannot open their js and hidraw nodes and SDL does not list them; Zorvan "
+    "still reads them";
+inline constexpr const char* kInstallRule = "Install Rule";
+inline constexpr const char* kInstallRuleTip =
+    "Asks for an administrator, then writes the rule for the ticked sticks";
+inline constexpr const char* kRemoveRule = "Remove Rule";
+inline constexpr const char* kRemoveRuleTip = "Asks for an administrator, then removes the rule: games see the sticks again";
+inline constexpr const char* kRuleInstalled = "The rule is installed for the ticked sticks.";
+inline constexpr const char* kRuleMissing = "No rule is installed.";
+inline constexpr const char* kRuleNoSticks = "Tick the sticks to hide first.";
+inline constexpr const char* kRuleNotAuthorized = "Nothing changed: no administrator gave consent.";
+inline constexpr const char* kRuleFailed = "The rule could not be changed; the helper ended with status ";
+inline constexpr const char* kRuleByHand = "pkexec is missing. Run as root (without the helper, the rule "
+                                           "names every remembered stick: delete the blocks of those to keep):";
 
 } // namespace zorvan::button_page

@@ -57,6 +57,19 @@ public:
   virtual void ShowButtonScanCaption(int row, const char* caption) = 0;
   // The line that keeps games reading sticks through SDL off the mapped sticks; "" for none.
   virtual void ShowSdlIgnoreLine(const std::string& line) = 0;
+  // The same as a Steam launch option that also keeps Proton off the sticks' hidraw nodes
+  // (SDL's list, PROTON_DISABLE_HIDRAW=1, %command%); "" for none. A face whose games run under
+  // no Proton shows the line above instead.
+  virtual void ShowGameLaunchLine(const std::string& /*line*/) {}
+  // The rule that hides sticks from games for good: the sticks it may name, which are ticked,
+  // and what is installed. A face without udev shows none of it.
+  struct HideRuleView {
+    std::vector<std::string> sticks; // "ID n: name", one per remembered stick a rule can name
+    std::vector<bool> chosen;
+    bool installed = false;
+    std::string state; // what is installed, or what to do instead
+  };
+  virtual void ShowHideRule(const HideRuleView& /*view*/) {}
 
   // The general settings, as text.
   struct GeneralTexts {

@@ -504,6 +504,11 @@ void MainForm::ShowSdlIgnoreLine() {
   sdlIgnoreLine_ = std::move(line);
   sdlIgnoreShown_ = true;
   view_.ShowSdlIgnoreLine(sdlIgnoreLine_);
+  constexpr std::string_view kPrefix = "SDL_GAMECONTROLLER_IGNORE_DEVICES=";
+  const std::string_view devices = std::string_view(sdlIgnoreLine_).substr(std::min(sdlIgnoreLine_.size(), kPrefix.size()));
+  view_.ShowGameLaunchLine(hidden_sticks::GameLaunchLine(std::string(devices)));
+  // The mapped sticks are the rule's default choice.
+  ShowHideRule();
 }
 
 void MainForm::ShowStatus(const EngineOutcome& outcome) {

@@ -7,6 +7,7 @@
 #include "ErrorReport.h"
 #include "FormView.h"
 #include "HeldDisplay.h"
+#include "HiddenSticks.h"
 #include "JoystickItems.h"
 #include "LiveView.h"
 #include "MappingRows.h"
@@ -116,6 +117,15 @@ public:
   // What the page shows; a face shows it again whenever the revision changed.
   const ShapePageState& ShapePage();
   bool LearningSecondSource() const noexcept { return shapeLearning_.armed; }
+
+  // ---- The rule that hides sticks from games (the button page's "Other Programs").
+  // Without a system (SetHideRuleSystem) there is no rule to offer.
+  void SetHideRuleSystem(hidden_sticks::System system);
+  // Ticks or unticks the listed stick `index` of the last ShowHideRule.
+  void ChooseHiddenStick(int index, bool chosen);
+  // Through pkexec and the helper; where either is missing, the page shows the commands instead.
+  void InstallHideRule();
+  void RemoveHideRule();
 
   // ---- The general settings, as typed.
   void EditPollInterval(const std::string& text);
@@ -230,6 +240,10 @@ private:
   void ShowSourceCaps();
   // After the sources changed.
   void ShowSdlIgnoreLine();
+  // The sticks a rule may name, which are chosen (the user's ticks, else those of the installed
+  // rule, else the mapped ones), and the rule's state.
+  void ShowHideRule(std::string state = {});
+  std::vector<hide_rule::Stick> ChosenHiddenSticks() const;
   void ClearStatus();
   // After the items changed.
   void ShowJoystickLists();
@@ -323,6 +337,13 @@ private:
   bool deviceRecreationFailed_ = false; // the device refused the options it was last told
   std::string sdlIgnoreLine_;
   bool sdlIgnoreShown_ = false;
+  hidden_sticks::System hideSystem_;
+  struct HideChoice {
+    hide_rule::Stick stick;
+    bool chosen = false;
+  };
+  std::vector<HideChoice> hideChoices_;              // as last shown
+  std::vector<std::pair<hide_rule::Stick, bool>> hideTicks_; // the user's own ticks
   std::optional<SettingsLocation> location_; // found at the first load or save
   int32_t shownJoystick_ = -1;
   int32_t rememberedShownFor_ = -2; // the choice ShowRememberedName last drew, -2 for none

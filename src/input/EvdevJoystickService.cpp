@@ -1,6 +1,7 @@
 #include "EvdevJoystickService.h"
 
 #include "DemoJoysticks.h"
+#include "HideRule.h"
 #include "VirtualJoyProtocol.h"
 
 #include <libevdev/libevdev.h>
@@ -322,6 +323,7 @@ void EvdevJoystickService::Scan() {
   struct Candidate {
     std::string node;
     int event = -1, joydev = -1;
+    bool hidden = false; // Zorvan's rule took it from games: a joystick whatever it looks like
   };
   std::vector<Candidate> candidates;
   if (udev_ != nullptr && inputDir_ == "/dev/input") {
@@ -333,8 +335,9 @@ void EvdevJoystickService::Scan() {
           if (dev == nullptr) continue;
           const char* node = udev_device_get_devnode(dev);
           const char* sysname = udev_device_get_sysname(dev);
+          const char* hidden = udev_device_get_property_value(dev, hide_rule::kProperty);
           if (node != nullptr && sysname != nullptr && EventNumber(sysname) >= 0)
-            candidates.push_back({node, EventNumber(sysname)});
+            candidates.push_back({node, EventNumber(sysname), -1, hidden != nullptr && std::strcmp(hidden, "1") == 0});
           udev_device_unref(dev);
         }
       }
@@ -365,7 +368,7 @@ void EvdevJoystickService::Scan() {
                                   [&](const auto& e) { return e.second->demo < 0 && e.second->rdev == st.st_rdev; });
     if (held || std::find(declinedNodes_.begin(), declinedNodes_.end(), c.node) != declinedNodes_.end()) continue;
     std::unique_ptr<Device> d;
-    switch (Open(c.node, d)) {
+    switch (Open(c.node, c.hidden, d)) {
     case Opened::Joystick:
       retries_.erase(c.node);
       arrivals.push_back(std::move(d));
@@ -384,7 +387,8 @@ void EvdevJoystickService::Scan() {
   ArmTimer();
 }
 
-EvdevJoystickService::Opened EvdevJoystickService::Open(const std::string& node, std::unique_ptr<Device>& out) {
+EvdevJoystickService::Opened EvdevJoystickService::Open(const std::string& node, bool hidden,
+                                                        std::unique_ptr<Device>& out) {
   auto d = std::make_unique<Device>();
   d->node = node;
   d->fd = ::open(node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -413,7 +417,7 @@ EvdevJoystickService::Opened EvdevJoystickService::Open(const std::string& node,
     caps.abs.set(a);
     caps.absinfo[a] = *info;
   }
-  if (!evdev::IsSdlJoystick(caps)) return Opened::NotJoystick;
+  if (!hidden && !evdev::IsSdlJoystick(caps)) return Opened::NotJoystick;
 
   const auto vendor = static_cast<uint16_t>(libevdev_get_id_vendor(ev));
   const auto product = static_cast<uint16_t>(libevdev_get_id_product(ev));

@@ -61,7 +61,9 @@ private:
   // Finds the event nodes no device holds yet, opens the joysticks among them and seats them,
   // in SDL's order.
   void Scan();
-  Opened Open(const std::string& node, std::unique_ptr<Device>& out);
+  // A node that Zorvan's hiding rule marked (hide_rule::kProperty) is a joystick: udev classed
+  // it as one before the rule took the class away.
+  Opened Open(const std::string& node, bool hidden, std::unique_ptr<Device>& out);
   void Seat(std::vector<std::unique_ptr<Device>> arrivals);
   void Close(JoySeating::Handle key);
   // Reads what is pending: with oneFrame a frame of each device (a reading a pass follows),

@@ -27,8 +27,13 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
       QStringLiteral("minimized"),
       QStringLiteral("Start with the window minimized, or hidden in the system tray where the "
                      "desktop has one."));
+  const QCommandLineOption hideRule(
+      QStringLiteral("hide-rule"),
+      QStringLiteral("Print the udev rule that hides the remembered joysticks from games, and end. "
+                     "Nothing is installed."));
   parser.addOption(settings);
   parser.addOption(minimized);
+  parser.addOption(hideRule);
 
   CommandLine result;
   if (!parser.parse(arguments)) {
@@ -62,6 +67,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   }
   result.settingsFile = parser.value(settings);
   result.minimized = parser.isSet(minimized);
+  if (parser.isSet(hideRule)) result.outcome = CommandLine::PrintHideRule;
   return result;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The program's command line: --help, --version, --settings FILE and --minimized. Qt's own
+// The program's command line: --help, --version, --settings FILE, --minimized and --hide-rule. Qt's own
 // options (-platform, -style, ...) are taken by QApplication before this sees the arguments.
 #include <QString>
 #include <QStringList>
@@ -7,7 +7,7 @@
 namespace zorvan {
 
 struct CommandLine {
-  enum Outcome { Run, ShowHelp, ShowVersion, Error };
+  enum Outcome { Run, ShowHelp, ShowVersion, PrintHideRule, Error };
   Outcome outcome = Run;
   QString settingsFile; // empty when not given
   bool minimized = false;

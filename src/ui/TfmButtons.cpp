@@ -10,7 +10,9 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QHBoxLayout>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -122,10 +124,42 @@ TfmButtons::TfmButtons(MainForm& form, QWidget* parent) : QWidget(parent, Qt::Wi
   hiding->addWidget(sdlLabel);
   sdlLine_ = new QLineEdit(others);
   sdlLine_->setReadOnly(true); // read-only still selects and copies
-  sdlLine_->setToolTip(Text(texts::kSdlLineTip));
+  // Here games run under Proton too: the line is a Steam launch option, and its hint says what
+  // each part does.
+  sdlLine_->setToolTip(Text(texts::kGameLineTip));
   sdlLabel->setBuddy(sdlLine_);
   hiding->addWidget(sdlLine_);
   connect(hideSticks_, &QAbstractButton::toggled, this, [this] { ChooseShownOptions(); });
+
+  // After the line, so that the controls above keep their places and tab order.
+  auto* ruleLabel = new QLabel(Text(texts::kHideRuleLabel), others);
+  ruleLabel->setToolTip(Text(texts::kHideRuleTip));
+  hiding->addWidget(ruleLabel);
+  ruleSticks_ = new QListWidget(others);
+  ruleSticks_->setToolTip(Text(texts::kHideRuleTip));
+  ruleSticks_->setMaximumHeight(ruleSticks_->fontMetrics().height() * 5);
+  ruleLabel->setBuddy(ruleSticks_);
+  hiding->addWidget(ruleSticks_);
+  auto* ruleButtons = new QHBoxLayout;
+  installRule_ = new QPushButton(Text(texts::kInstallRule), others);
+  installRule_->setToolTip(Text(texts::kInstallRuleTip));
+  removeRule_ = new QPushButton(Text(texts::kRemoveRule), others);
+  removeRule_->setToolTip(Text(texts::kRemoveRuleTip));
+  ruleButtons->addWidget(installRule_);
+  ruleButtons->addWidget(removeRule_);
+  ruleButtons->addStretch();
+  hiding->addLayout(ruleButtons);
+  ruleState_ = new QLabel(others);
+  ruleState_->setWordWrap(true);
+  ruleState_->setTextInteractionFlags(Qt::TextSelectableByMouse); // the commands are copied from it
+  hiding->addWidget(ruleState_);
+  connect(ruleSticks_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+    const int row = ruleSticks_->row(item);
+    const bool on = item->checkState() == Qt::Checked;
+    UserCommand([this, row, on] { form_.ChooseHiddenStick(row, on); });
+  });
+  connect(installRule_, &QAbstractButton::clicked, this, [this] { UserCommand([this] { form_.InstallHideRule(); }); });
+  connect(removeRule_, &QAbstractButton::clicked, this, [this] { UserCommand([this] { form_.RemoveHideRule(); }); });
   page->addWidget(others);
 }
 
@@ -178,6 +212,21 @@ void TfmButtons::ShowRows(const ButtonRows& rows) {
 
 void TfmButtons::ShowSdlIgnoreLine(const QString& line) {
   if (sdlLine_->text() != line) sdlLine_->setText(line);
+}
+
+void TfmButtons::ShowHideRule(const QStringList& sticks, const std::vector<bool>& chosen, bool installed,
+                              const QString& state) {
+  showing_ = true;
+  ruleSticks_->clear();
+  for (qsizetype i = 0; i < sticks.size(); ++i) {
+    auto* item = new QListWidgetItem(sticks[i], ruleSticks_);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+    item->setCheckState(static_cast<size_t>(i) < chosen.size() && chosen[static_cast<size_t>(i)] ? Qt::Checked
+                                                                                               : Qt::Unchecked);
+  }
+  removeRule_->setEnabled(installed);
+  ruleState_->setText(state);
+  showing_ = false;
 }
 
 void TfmButtons::ShowScanCaption(int row, const QString& caption) {

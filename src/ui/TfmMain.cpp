@@ -354,8 +354,17 @@ void TfmMain::ShowButtonScanCaption(int row, const char* caption) {
   buttons_->ShowScanCaption(row, QString::fromLatin1(caption));
 }
 
-void TfmMain::ShowSdlIgnoreLine(const std::string& line) {
+// Games here may run under Proton: the page shows the launch option that also covers it.
+void TfmMain::ShowSdlIgnoreLine(const std::string& /*line*/) {}
+
+void TfmMain::ShowGameLaunchLine(const std::string& line) {
   buttons_->ShowSdlIgnoreLine(QString::fromStdString(line));
+}
+
+void TfmMain::ShowHideRule(const HideRuleView& view) {
+  QStringList sticks;
+  for (const std::string& s : view.sticks) sticks.append(QString::fromStdString(s));
+  buttons_->ShowHideRule(sticks, view.chosen, view.installed, QString::fromStdString(view.state));
 }
 
 void TfmMain::ShowGeneralTexts(const GeneralTexts& texts) {

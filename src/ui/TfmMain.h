@@ -180,6 +180,8 @@ private:
   void ShowButtonRows(const ButtonRows& rows) override;
   void ShowButtonScanCaption(int row, const char* caption) override;
   void ShowSdlIgnoreLine(const std::string& line) override;
+  void ShowGameLaunchLine(const std::string& line) override;
+  void ShowHideRule(const HideRuleView& view) override;
   void ShowGeneralTexts(const GeneralTexts& texts) override;
   void ShowStatusFigures(const StatusFigures& figures) override;
   void ClearStatusFigures() override;

@@ -3,6 +3,7 @@
 #include "DisplayTransfer.h"
 #include "ErrorReport.h"
 #include "FileSystem.h"
+#include "HiddenSticks.h"
 #include "PlatformFactory.h"
 #include "SettingsFile.h"
 #include "SettingsLocation.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QProcess>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -23,9 +25,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <optional>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -78,8 +84,27 @@ Claimed ClaimSettingsFile(const std::string& executablePath, const std::string& 
   return {false, nullptr, {}};
 }
 
-// Answers what needs no display: the help, the version, and a wrong command line (its message
-// and status 2), judged without Qt's own options, as QApplication would take them out.
+// The rule for the sticks the settings file remembers, on the standard output.
+int PrintHideRule(const QString& settingsFile) {
+  try {
+    const std::string given =
+        settingsFile.isEmpty() ? std::string() : QFileInfo(settingsFile).absoluteFilePath().toStdString();
+    const std::string path =
+        zorvan::LocateSettings(zorvan::ExecutablePath(), given,
+                               zorvan::ConfigHomeFrom(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")),
+                               zorvan::SystemProbes())
+            .path;
+    std::fputs(zorvan::hidden_sticks::RuleForSettingsFile(path).c_str(), stdout);
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+}
+
+// Answers what needs no display: the help, the version, the hiding rule, and a wrong command
+// line (its message and status 2), judged without Qt's own options, as QApplication would take
+// them out.
 std::optional<int> AnswerWithoutDisplay(int& argc, char* argv[]) {
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
@@ -90,6 +115,8 @@ std::optional<int> AnswerWithoutDisplay(int& argc, char* argv[]) {
   case zorvan::CommandLine::Error:
     std::fprintf(stderr, "%s\n", judged.text.toLocal8Bit().constData());
     return 2;
+  case zorvan::CommandLine::PrintHideRule:
+    return PrintHideRule(judged.settingsFile);
   case zorvan::CommandLine::ShowHelp:
   case zorvan::CommandLine::ShowVersion:
     break;
@@ -101,6 +128,24 @@ std::optional<int> AnswerWithoutDisplay(int& argc, char* argv[]) {
       zorvan::ParseCommandLine(zorvan::WithoutToolkitOptions(QCoreApplication::arguments()));
   std::fputs(options.text.toLocal8Bit().constData(), stdout);
   return 0;
+}
+
+// The rule that hides sticks, as this system has it: its file, pkexec and the helper. Asking for
+// an administrator blocks the window until the answer; the relay runs on its own thread.
+zorvan::hidden_sticks::System HideRuleSystem() {
+  return {[]() -> std::optional<std::string> {
+            std::ifstream in(zorvan::hide_rule::kRuleFile, std::ios::binary);
+            if (!in) return std::nullopt;
+            std::ostringstream text;
+            text << in.rdbuf();
+            return text.str();
+          },
+          [](const char* path) { return ::access(path, X_OK) == 0; },
+          [](const std::vector<std::string>& request) {
+            QStringList arguments;
+            for (size_t i = 1; i < request.size(); ++i) arguments.append(QString::fromStdString(request[i]));
+            return QProcess::execute(QString::fromStdString(request.front()), arguments);
+          }};
 }
 
 } // namespace
@@ -120,6 +165,7 @@ int main(int argc, char* argv[]) {
   case zorvan::CommandLine::Error:
     std::fprintf(stderr, "%s\n", options.text.toLocal8Bit().constData());
     return 2;
+  case zorvan::CommandLine::PrintHideRule: // answered above
   case zorvan::CommandLine::Run:
     break;
   }
@@ -178,6 +224,7 @@ int main(int argc, char* argv[]) {
     });
   }
   if (claimed.instance) claimed.instance->SetActivation([&fmMain] { zorvan::BringToFront(fmMain); });
+  fmMain.Form().SetHideRuleSystem(HideRuleSystem());
   fmMain.StartRelayEngine();
   const int result = QApplication::exec();
   // The window is about to go; a late request then goes unanswered, as to a copy that ended.

@@ -42,6 +42,9 @@ public:
   UnsavedAnswer unsavedAnswer = UnsavedAnswer::Cancel;
   std::string sdlIgnoreLine;
   int sdlIgnoreShows = 0;
+  std::string gameLaunchLine;
+  HideRuleView hideRule;
+  int hideRuleShows = 0;
 
   void ShowJoystickItems(const std::vector<JoystickItem>& shown) override {
     items.clear();
@@ -63,6 +66,11 @@ public:
   void ShowSdlIgnoreLine(const std::string& line) override {
     sdlIgnoreLine = line;
     ++sdlIgnoreShows;
+  }
+  void ShowGameLaunchLine(const std::string& line) override { gameLaunchLine = line; }
+  void ShowHideRule(const HideRuleView& shown) override {
+    hideRule = shown;
+    ++hideRuleShows;
   }
   void ShowGeneralTexts(const GeneralTexts& texts) override { general = texts; }
   void ShowStatusFigures(const StatusFigures& shown) override {

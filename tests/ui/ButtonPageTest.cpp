@@ -1,5 +1,7 @@
 // The button page: learning buttons and hat directions, Clear, the live indicators, the
 // virtual joystick's options, and Save.
+#include "ButtonPageTexts.h"
+#include "HideRule.h"
 #include "TfmButtons.h"
 #include "VirtualJoyProtocol.h"
 #include "WindowFixture.h"
@@ -8,7 +10,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace zorvan::test {
@@ -120,15 +125,18 @@ TEST_F(ButtonPageTest, HidingTheSticksComesLastGrabsAndShowsTheLineForSdlGames) 
   WriteSettings("[Main]\nActive=1\n[Buttons 0]\n0=Joy01,Btn00\n");
   Create();
   EXPECT_FALSE(page().HideSticks()->isChecked());
-  EXPECT_EQ(page().SdlIgnoreLine()->text(), "SDL_GAMECONTROLLER_IGNORE_DEVICES=0x046d/0xc215");
+  EXPECT_EQ(page().SdlIgnoreLine()->text(),
+            "SDL_GAMECONTROLLER_IGNORE_DEVICES=0x046d/0xc215 PROTON_DISABLE_HIDRAW=1 %command%");
   EXPECT_TRUE(page().SdlIgnoreLine()->isReadOnly());
   EXPECT_FALSE(page().SdlIgnoreLine()->toolTip().isEmpty());
 
-  // Tab order: the last axis box, then the new check box, then the line.
+  // Tab order: the last axis box, then the new check box, then the line, then the rule's list
+  // and buttons.
   std::vector<QWidget*> tabbed;
-  for (QWidget* w = page().Axis(7); tabbed.size() < 3; w = w->nextInFocusChain())
+  for (QWidget* w = page().Axis(7); tabbed.size() < 6; w = w->nextInFocusChain())
     if ((w->focusPolicy() & Qt::TabFocus) != 0) tabbed.push_back(w);
-  EXPECT_EQ(tabbed, (std::vector<QWidget*>{page().Axis(7), page().HideSticks(), page().SdlIgnoreLine()}));
+  EXPECT_EQ(tabbed, (std::vector<QWidget*>{page().Axis(7), page().HideSticks(), page().SdlIgnoreLine(),
+                                           page().HideRuleSticks(), page().InstallRule(), page().RemoveRule()}));
 
   EXPECT_TRUE(joys.grabs.empty());
   page().HideSticks()->click();
@@ -142,6 +150,37 @@ TEST_F(ButtonPageTest, HidingTheSticksComesLastGrabsAndShowsTheLineForSdlGames) 
   EXPECT_TRUE(window->HasUnsavedChanges());
   ui().Button1->click();
   EXPECT_NE(ReadSettings().find("[Virtual Joystick]\nHideSticks=1\n"), std::string::npos) << ReadSettings();
+}
+
+// The rule's list shows the model's sticks and ticks and hands a tick back; Install asks the
+// system for the ticked stick, and Remove stays off until a rule is there.
+TEST_F(ButtonPageTest, TheHidingRuleShowsTheSticksAndInstallsForTheTickedOnes) {
+  joys.joys[1].identity = {"0300c7a3443300002143000011010000", "serial:A1", "VPC Stick"};
+  WriteSettings("[Main]\n[Buttons 0]\n0=Joy01,Btn00\n");
+  Create();
+  std::optional<std::string> installed;
+  std::vector<std::vector<std::string>> requests;
+  window->Form().SetHideRuleSystem({[&] { return installed; }, [](const char*) { return true; },
+                                    [&](const std::vector<std::string>& r) {
+                                      requests.push_back(r);
+                                      installed = hide_rule::RuleText({});
+                                      return 0;
+                                    }});
+  ASSERT_EQ(page().HideRuleSticks()->count(), 1);
+  QListWidgetItem* item = page().HideRuleSticks()->item(0);
+  EXPECT_EQ(item->text(), "ID 1: VPC Stick");
+  EXPECT_EQ(item->checkState(), Qt::Checked) << "a mapped stick is ticked";
+  EXPECT_FALSE(page().RemoveRule()->isEnabled());
+  item->setCheckState(Qt::Unchecked);
+  page().InstallRule()->click();
+  EXPECT_TRUE(requests.empty()) << "nothing ticked, nothing asked";
+  EXPECT_EQ(page().HideRuleState()->text(), QString::fromUtf8(button_page::kRuleNoSticks));
+  page().HideRuleSticks()->item(0)->setCheckState(Qt::Checked);
+  page().InstallRule()->click();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].back(), hide_rule::StickArgument(*hide_rule::StickFor(joys.joys[1].identity)));
+  EXPECT_TRUE(page().RemoveRule()->isEnabled());
+  EXPECT_EQ(page().HideRuleState()->text(), QString::fromUtf8(button_page::kRuleInstalled));
 }
 
 TEST_F(ButtonPageTest, SaveWritesTheButtonMapAndTheOptionsWithEverythingElse) {

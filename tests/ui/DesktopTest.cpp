@@ -195,6 +195,7 @@ TEST(CommandLineTest, Options) {
       {{"/usr/bin/zorvan", "--help"}, CommandLine::ShowHelp, "", false, "Usage: zorvan [options]"},
       {{"zorvan", "-h"}, CommandLine::ShowHelp, "", false, "--settings <file>"},
       {{"zorvan", "--version"}, CommandLine::ShowVersion, "", false, QCoreApplication::applicationVersion()},
+      {{"zorvan", "--hide-rule", "--settings", "s.ini"}, CommandLine::PrintHideRule, "s.ini", false, ""},
       {{"zorvan", "--settings"}, CommandLine::Error, "", false, "Missing value after '--settings'"},
       {{"zorvan", "--bogus"}, CommandLine::Error, "", false, "Unknown option 'bogus'"},
       {{"zorvan", "stray"}, CommandLine::Error, "", false, "Unexpected argument: stray"},
