@@ -211,7 +211,9 @@ void TfmButtons::ShowRows(const ButtonRows& rows) {
 }
 
 void TfmButtons::ShowSdlIgnoreLine(const QString& line) {
-  if (sdlLine_->text() != line) sdlLine_->setText(line);
+  if (sdlLine_->text() == line) return;
+  sdlLine_->setText(line);
+  sdlLine_->setCursorPosition(0); // the line's start names what it is; its end is the same on every machine
 }
 
 void TfmButtons::ShowHideRule(const QStringList& sticks, const std::vector<bool>& chosen, bool installed,
