@@ -47,17 +47,7 @@ const wchar_t* ClassName() { return L"ZorvanButtons"; }
 } // namespace
 
 ButtonsWindow::ButtonsWindow(MainForm& form, HINSTANCE instance, HWND owner) : form_(form), instance_(instance) {
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  if (!GetClassInfoExW(instance_, ClassName(), &wc)) {
-    wc.lpfnWndProc = Procedure;
-    wc.hInstance = instance_;
-    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.hIcon = LoadIconW(instance_, MAKEINTRESOURCEW(1));
-    wc.lpszClassName = ClassName();
-    RegisterClassExW(&wc);
-  }
+  RegisterWindowClass(instance_, ClassName(), Procedure, ClassIcon::Large);
   window_ = CreateWindowExW(WS_EX_CONTROLPARENT, ClassName(), Wide(texts::kTitle).c_str(), kStyle, CW_USEDEFAULT,
                             CW_USEDEFAULT, 100, 100, owner, nullptr, instance_, this);
   if (window_ == nullptr) throw Exception("The button page could not be created.");

@@ -29,16 +29,7 @@ const wchar_t* ClassName() { return L"ZorvanLiveView"; }
 } // namespace
 
 LiveWindow::LiveWindow(MainForm& form, HINSTANCE instance, HWND owner) : form_(form), instance_(instance) {
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  if (!GetClassInfoExW(instance_, ClassName(), &wc)) {
-    wc.lpfnWndProc = Procedure;
-    wc.hInstance = instance_;
-    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = ClassName();
-    RegisterClassExW(&wc);
-  }
+  RegisterWindowClass(instance_, ClassName(), Procedure, ClassIcon::None);
   window_ = CreateWindowExW(0, ClassName(), Wide(texts::kTitle).c_str(), WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU,
                             CW_USEDEFAULT, CW_USEDEFAULT, 100, 100, owner, nullptr, instance_, this);
   if (window_ == nullptr) throw Exception("The live view could not be created.");

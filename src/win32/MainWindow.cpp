@@ -64,19 +64,7 @@ const wchar_t* ClassName() { return L"ZorvanMain"; }
 
 MainWindow::MainWindow(Platform& platform, ErrorPresenter* presenter)
     : platform_(platform), instance_(GetModuleHandleW(nullptr)) {
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  if (!GetClassInfoExW(instance_, ClassName(), &wc)) {
-    wc.lpfnWndProc = Procedure;
-    wc.hInstance = instance_;
-    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.hIcon = LoadIconW(instance_, MAKEINTRESOURCEW(1));
-    wc.hIconSm = static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                                               GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
-    wc.lpszClassName = ClassName();
-    RegisterClassExW(&wc);
-  }
+  RegisterWindowClass(instance_, ClassName(), Procedure, ClassIcon::LargeAndSmall);
   title_ = Wide(kFormTitle);
   window_ = CreateWindowExW(WS_EX_CONTROLPARENT, ClassName(), title_.c_str(),
                             WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,

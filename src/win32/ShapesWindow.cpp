@@ -45,16 +45,7 @@ void Fill(HWND list, const char* const* items, size_t count) {
 } // namespace
 
 ShapesWindow::ShapesWindow(MainForm& form, HINSTANCE instance, HWND owner) : form_(form), instance_(instance) {
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  if (!GetClassInfoExW(instance_, ClassName(), &wc)) {
-    wc.lpfnWndProc = Procedure;
-    wc.hInstance = instance_;
-    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = ClassName();
-    RegisterClassExW(&wc);
-  }
+  RegisterWindowClass(instance_, ClassName(), Procedure, ClassIcon::None);
   constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
   window_ = CreateWindowExW(WS_EX_CONTROLPARENT, ClassName(), Wide(page::kTitle).c_str(), kStyle, CW_USEDEFAULT,
                             CW_USEDEFAULT, 100, 100, owner, nullptr, instance_, this);

@@ -65,4 +65,20 @@ void SetClosedListHeight(HWND list, int height) {
   }
 }
 
+void RegisterWindowClass(HINSTANCE instance, const wchar_t* name, WNDPROC procedure, ClassIcon icon) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  if (GetClassInfoExW(instance, name, &wc)) return;
+  wc.lpfnWndProc = procedure;
+  wc.hInstance = instance;
+  wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  if (icon != ClassIcon::None) wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+  if (icon == ClassIcon::LargeAndSmall)
+    wc.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                               GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+  wc.lpszClassName = name;
+  RegisterClassExW(&wc);
+}
+
 } // namespace zorvan::win32

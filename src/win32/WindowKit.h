@@ -1,6 +1,6 @@
 #pragma once
-// What both Win32 windows need alike: the monitor's DPI and work area, the window's face at a
-// size, hints, and the object a window procedure serves.
+// What the Win32 windows need alike: the monitor's DPI and work area, the window's face at a
+// size, hints, their window classes, and the object a window procedure serves.
 #include "PagePlacement.h"
 
 #define WIN32_LEAN_AND_MEAN
@@ -22,6 +22,11 @@ void AddTip(HWND tips, HWND owner, HWND control, wchar_t* text);
 // A drop-down list's closed height, in pixels: a list sizes itself by its font alone, which at
 // high DPI leaves it shorter than the buttons and edits of its row.
 void SetClosedListHeight(HWND list, int height);
+
+// Registers a window class of the program's (once per process): the arrow, the dialog face
+// colour, and the program's icon as asked (the resource with id 1).
+enum class ClassIcon { None, Large, LargeAndSmall };
+void RegisterWindowClass(HINSTANCE instance, const wchar_t* name, WNDPROC procedure, ClassIcon icon);
 
 // The object whose window this is: the one CreateWindowExW was given, kept at WM_NCCREATE.
 template <class Window> Window* WindowObject(HWND window, UINT message, LPARAM lParam) {
