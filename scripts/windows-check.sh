@@ -2,7 +2,8 @@
 # Cross-compiles the libraries below the window and their tests for Windows (mingw-w64) and
 # runs every test program under wine; then, where the Windows program is built, packs it and
 # tests the installer under wine; last, inside run-in-vm, the program relays a uinput stick
-# through wine's joystick service (the Linux build folder holds the stick tool).
+# through wine's joystick service (the Linux build folder holds the stick tool), and a game
+# under wine lists what the hiding rule leaves it.
 # Usage: windows-check.sh [build folder] [Linux build folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -90,4 +91,11 @@ if [ -f ../shared/tools/run-in-vm ]; then
 else
   echo "windows-check: skipped the relay test: ../shared/tools/run-in-vm not found (a copy of shared/ must sit beside the clone)"
 fi
-[ "$failed" -eq 0 ] && [ "$program" -eq 0 ] && [ "$package" -eq 0 ] && [ "$relay" -eq 0 ]
+# And what a game under wine lists once the hiding rule is installed.
+hide=0
+bash scripts/windows-hide-test.sh "$build" "$linux" || hide=$?
+if [ "$hide" -eq 77 ]; then
+  echo "windows-check: the hiding rule's test under wine did not run (its reason is above)"
+  hide=0
+fi
+[ "$failed" -eq 0 ] && [ "$program" -eq 0 ] && [ "$package" -eq 0 ] && [ "$relay" -eq 0 ] && [ "$hide" -eq 0 ]

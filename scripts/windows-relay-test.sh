@@ -28,17 +28,9 @@ if [ "${1:-}" != --guest ]; then
       cmake -S "$root" -B "$root/$linux" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     cmake --build "$root/$linux" --target zorvan_stick_tool -j "${JOBS:-2}" >/dev/null
   fi
-  # A prefix of its own, made here where wineboot takes seconds rather than minutes, and kept
-  # in the build folder for the next run.
+  source "$root/scripts/wine-vm-prefix.sh"
   prefix=$root/$build/wine-vm
-  make_prefix() {
-    rm -rf "$prefix"
-    mkdir -p "$prefix"
-    WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
-      /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
-    WINEPREFIX=$prefix /usr/lib/wine/wineserver -w
-  }
-  [ -f "$prefix/system.reg" ] || make_prefix
+  wine_vm_prefix "$prefix"
   start=$(date +%s)
   # 75 from the machine: wine's desktop came up without its shell there, a race that the
   # emulated processors lose now and then; a new machine on a new prefix runs it again.
@@ -53,7 +45,7 @@ if [ "${1:-}" != --guest ]; then
       break
     fi
     echo "windows-relay-test: the machine starts again on a new prefix (run $((run + 1)))"
-    make_prefix
+    wine_vm_prefix --new "$prefix"
   done
   echo "windows-relay-test: $(( $(date +%s) - start )) s in all (the machine included)"
   exit "$rc"

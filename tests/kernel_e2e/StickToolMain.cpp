@@ -1,4 +1,5 @@
-// zorvan_stick_tool: a uinput test stick that a script drives. It makes the stick, prints
+// zorvan_stick_tool [NAME PLACE]: a uinput test stick that a script drives, by default the
+// test stick, else one of that name at that place (phys). It makes the stick, prints
 // "ready /dev/input/eventN" once the device is there, then takes one command a line on standard
 // input and answers each with "ok" once its events are written (or "error: why"):
 //   axis INDEX VALUE    INDEX 0..5 is X, Y, Z, RX, RY, RZ; VALUE 0..65535
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -48,16 +50,24 @@ std::string Run(UinputStick& stick, const std::string& line) {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
   try {
-    UinputStick stick;
+    if (argc != 1 && argc != 3) {
+      std::fprintf(stderr, "usage: zorvan_stick_tool [NAME PLACE]\n");
+      return 2;
+    }
+    const std::string name = argc == 3 ? argv[1] : UinputStick::kName;
+    std::optional<UinputStick> made;
+    if (argc == 3) made.emplace(32768, name, argv[2]);
+    else made.emplace();
+    UinputStick& stick = *made;
     const std::string node = stick.DevNode();
     if (node.empty()) {
       std::fprintf(stderr, "zorvan_stick_tool: the stick was made but never showed up in /dev/input\n");
       return 1;
     }
     // Anything else with joystick buttons would come first or second in the consumer's list.
-    for (const auto& other : zorvan::kernel::JoysticksPresent(UinputStick::kName))
+    for (const auto& other : zorvan::kernel::JoysticksPresent(name))
       std::cout << "other " << other << '\n';
     std::cout << "ready " << node << std::endl;
     std::string line;
