@@ -4,6 +4,9 @@
 
 #include <array>
 #include <bit>
+#include <optional>
+#include <tuple>
+#include <utility>
 
 namespace zorvan {
 
@@ -33,11 +36,14 @@ void NotifyOn(RelayNotices& notices, int32_t row) {
 // A joystick that answers "not connected" is away: its records and groups wait while the
 // others go on. Any other refusal (an id the service does not know, no driver) is no passing
 // state and still ends the tick.
-uint32_t AwayOrThrow(uint32_t rc, uint32_t& away) {
-  if (rc == JOYERR_NOERROR) return rc;
+[[gnu::noinline, gnu::cold]] uint32_t AwayOrThrowFailed(uint32_t rc, uint32_t& away) {
   if (rc != JOYERR_UNPLUGGED) throw EJoystickError(rc);
   if (away == JOYERR_NOERROR) away = rc;
   return rc;
+}
+// Every query of every frame passes here: the answer that is no failure costs a compare.
+inline uint32_t AwayOrThrow(uint32_t rc, uint32_t& away) {
+  return rc == JOYERR_NOERROR ? rc : AwayOrThrowFailed(rc, away);
 }
 
 // ReadAxis without the exception; an index outside 0..5 reads 0 unqueried.
@@ -170,10 +176,11 @@ bool ButtonPass(const TzrvMapping& mapping, TJoystick& joystick, TVirtualJoyStat
   const uint32_t before = state.DigitalBits() & ((1u << TzrvMapping::kVirtualButtons) - 1u);
 
   const TzrvMapping::ButtonMap& map = mapping.Buttons();
-  // Most mappings map no button at all: told without a branch per record.
+  // Most mappings map no button at all: told without a branch or a loop per record.
   static_assert(static_cast<int>(TButtonSource::None) == 0);
-  unsigned sources = 0;
-  for (const TzrvButtonRec& b : map) sources |= static_cast<unsigned>(b.Source);
+  const unsigned sources = [&map]<size_t... I>(std::index_sequence<I...>) {
+    return (static_cast<unsigned>(map[I].Source) | ...);
+  }(std::make_index_sequence<std::tuple_size_v<TzrvMapping::ButtonMap>>{});
   if (sources == 0) {
     if (before == 0) return false;
     for (int i = 0; i < TzrvMapping::kVirtualButtons; ++i) state.SetDigital(i, false);
@@ -255,7 +262,9 @@ uint32_t RunRelayPhase(TzrvMapping& mapping, TJoystick& joystick,
   bool changed = false;
   // The rest of a run of records of a joystick found away is not queried again.
   bool runAway = false;
-  MergeReadings readings;
+  // Made at the first merged row: most stores have none, and its table is not small.
+  std::optional<MergeReadings> merge;
+  const auto readings = [&merge]() -> MergeReadings& { return merge ? *merge : merge.emplace(); };
   const int32_t maps = mapping.MapCount();
   for (int32_t i = 0; i < maps; ++i) {
     TzrvMapRec& r = mapping.GetSortedMapP(i);
@@ -269,7 +278,7 @@ uint32_t RunRelayPhase(TzrvMapping& mapping, TJoystick& joystick,
     const TCompiledShape* shape = mapping.CompiledShapeOf(r.TargetAxis);
     const bool merged = shape != nullptr && shape->merged;
     if (runAway ||
-        AwayOrThrow(merged ? readings.Axis(joystick.Service(), r.SourceJoy, r.SourceAxis, r.Invert, v)
+        AwayOrThrow(merged ? readings().Axis(joystick.Service(), r.SourceJoy, r.SourceAxis, r.Invert, v)
                            : TryReadAxis(joystick, r.SourceAxis, r.Invert, v),
                     away) != JOYERR_NOERROR) {
       // Its slot holds the last value; on the joystick's return the record takes over only
@@ -280,7 +289,7 @@ uint32_t RunRelayPhase(TzrvMapping& mapping, TJoystick& joystick,
     }
     if (shape != nullptr) {
       int32_t second = 0;
-      if (merged && AwayOrThrow(readings.Axis(joystick.Service(), shape->second.SourceJoy,
+      if (merged && AwayOrThrow(readings().Axis(joystick.Service(), shape->second.SourceJoy,
                                               shape->second.SourceAxis, shape->second.Invert, second),
                                 away) != JOYERR_NOERROR) {
         // Half a merge is no value: the slot holds, and the record picks up as for an away
