@@ -4,7 +4,6 @@
 
 #include <array>
 #include <bit>
-#include <optional>
 #include <tuple>
 #include <utility>
 
@@ -70,26 +69,30 @@ public:
     const Entry* e = nullptr;
     for (size_t k = 0; k < used_ && e == nullptr; ++k)
       if (entries_[k].id == id) e = &entries_[k];
-    Entry fresh{id, 0, {}};
+    Entry fresh; // NOLINT(cppcoreguidelines-pro-type-member-init): filled below
     if (e == nullptr) {
-      fresh.rc = service.GetPos(id, kAllAxes, fresh.pos);
+      JoyPos pos;
+      fresh.id = id;
+      fresh.rc = service.GetPos(id, kAllAxes, pos);
+      fresh.raws = {pos.x, pos.y, pos.z, pos.r, pos.u, pos.v};
       // More joysticks than slots (only a hand-edited file has so many records) read again.
       if (used_ < entries_.size()) entries_[used_++] = fresh;
       e = &fresh;
     }
     if (e->rc != JOYERR_NOERROR) return e->rc;
-    const uint32_t raws[6] = {e->pos.x, e->pos.y, e->pos.z, e->pos.r, e->pos.u, e->pos.v};
     // As TJoystick reads it: the unsigned word taken as signed, modulo 2^32.
-    const int32_t v = axis >= 0 && axis < 6 ? static_cast<int32_t>(raws[axis]) : 0;
+    const int32_t v = axis >= 0 && axis < 6 ? static_cast<int32_t>(e->raws[static_cast<size_t>(axis)]) : 0;
     out = invert ? WrapSub(65535, v) : v;
     return JOYERR_NOERROR;
   }
 
 private:
+  // Without initialisers: a pass makes the table whether or not a row is merged, and reads
+  // only the entries it filled.
   struct Entry {
     int32_t id;
     uint32_t rc;
-    JoyPos pos;
+    std::array<uint32_t, 6> raws;
   };
   std::array<Entry, 2 * TVirtualJoyState::kAnalogCount> entries_; // NOLINT(cppcoreguidelines-pro-type-member-init)
   size_t used_ = 0;
@@ -262,9 +265,7 @@ uint32_t RunRelayPhase(TzrvMapping& mapping, TJoystick& joystick,
   bool changed = false;
   // The rest of a run of records of a joystick found away is not queried again.
   bool runAway = false;
-  // Made at the first merged row: most stores have none, and its table is not small.
-  std::optional<MergeReadings> merge;
-  const auto readings = [&merge]() -> MergeReadings& { return merge ? *merge : merge.emplace(); };
+  MergeReadings readings;
   const int32_t maps = mapping.MapCount();
   for (int32_t i = 0; i < maps; ++i) {
     TzrvMapRec& r = mapping.GetSortedMapP(i);
@@ -278,7 +279,7 @@ uint32_t RunRelayPhase(TzrvMapping& mapping, TJoystick& joystick,
     const TCompiledShape* shape = mapping.CompiledShapeOf(r.TargetAxis);
     const bool merged = shape != nullptr && shape->merged;
     if (runAway ||
-        AwayOrThrow(merged ? readings().Axis(joystick.Service(), r.SourceJoy, r.SourceAxis, r.Invert, v)
+        AwayOrThrow(merged ? readings.Axis(joystick.Service(), r.SourceJoy, r.SourceAxis, r.Invert, v)
                            : TryReadAxis(joystick, r.SourceAxis, r.Invert, v),
                     away) != JOYERR_NOERROR) {
       // Its slot holds the last value; on the joystick's return the record takes over only
@@ -289,7 +290,7 @@ uint32_t RunRelayPhase(TzrvMapping& mapping, TJoystick& joystick,
     }
     if (shape != nullptr) {
       int32_t second = 0;
-      if (merged && AwayOrThrow(readings().Axis(joystick.Service(), shape->second.SourceJoy,
+      if (merged && AwayOrThrow(readings.Axis(joystick.Service(), shape->second.SourceJoy,
                                               shape->second.SourceAxis, shape->second.Invert, second),
                                 away) != JOYERR_NOERROR) {
         // Half a merge is no value: the slot holds, and the record picks up as for an away
