@@ -22,6 +22,7 @@
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -116,6 +117,12 @@ bool Drain(int fd) {
     if (got < 0 && errno == EINTR) continue;
     return got < 0 && errno == EAGAIN;
   }
+}
+
+// read(2) for the frame's path. The program never cancels a thread, and glibc's wrapper, in a
+// process that has threads, makes the call a cancellation point at a cost on every frame.
+ssize_t ReadEvents(int fd, void* into, size_t bytes) {
+  return static_cast<ssize_t>(::syscall(SYS_read, fd, into, bytes));
 }
 
 int64_t MonotonicUs() {
@@ -548,7 +555,7 @@ void EvdevJoystickService::ReadDevice(Device& d, bool oneFrame) {
       // The events are read straight from the kernel, a buffer at a time, rather than through
       // libevdev's queue: what this buffer holds is then known without asking the kernel again,
       // which saves a system call on every frame.
-      const ssize_t got = ::read(d.fd, d.buffer.data(), sizeof d.buffer);
+      const ssize_t got = ReadEvents(d.fd, d.buffer.data(), sizeof d.buffer);
       if (got < 0 && errno == EINTR) continue;
       if (got < 0 && errno == EAGAIN) break;
       if (got <= 0 || got % static_cast<ssize_t>(sizeof(input_event)) != 0) {

@@ -4,6 +4,7 @@
 #include <libevdev/libevdev.h>
 
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,8 +37,10 @@ private:
     const size_t bytes = count_ * sizeof(input_event);
     count_ = 0;
     ssize_t written = 0;
+    // write(2) itself: the program never cancels a thread, and glibc's wrapper, in a process
+    // that has threads, makes the call a cancellation point at a cost on every frame.
     do {
-      written = ::write(fd_, frame_.data(), bytes);
+      written = static_cast<ssize_t>(::syscall(SYS_write, fd_, frame_.data(), bytes));
     } while (written < 0 && errno == EINTR);
     return written == static_cast<ssize_t>(bytes);
   }

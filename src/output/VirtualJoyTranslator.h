@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace zorvan {
 
@@ -40,9 +41,9 @@ private:
 
   VirtualJoyOptions options_;
   std::array<int32_t, VirtualJoyProtocol::kAnalogCount> axes_{};
-  // Each axis's wire word as last taken; a declared axis shows it held in range. A frame mostly
-  // moves an axis or two: the others are told unchanged by their word alone.
-  std::array<uint32_t, VirtualJoyProtocol::kAnalogCount> words_{};
+  // The axes' wire bytes as last taken; a declared axis shows its word held in range. A frame
+  // mostly moves an axis or two: the others are told unchanged by their bytes alone, two at once.
+  std::array<uint8_t, 4 * VirtualJoyProtocol::kAnalogCount> wire_{};
   uint32_t buttons_ = 0; // bit i: button i shown held
   std::array<int32_t, 2> hat_{}; // ABS_HAT0X, ABS_HAT0Y
 };
@@ -68,17 +69,25 @@ BlockOutcome VirtualJoyTranslator::ApplyTo(uint32_t code, const void* in, uint32
   const auto* block = static_cast<const uint8_t*>(in);
 
   const uint8_t declared = options_.DeclaredAxes();
-  for (size_t i = 0; i < words_.size(); ++i) {
-    const uint32_t word = GetLe32(block + P::kAnalogOffset + 4 * i);
-    if (word == words_[i]) continue;
-    if ((declared >> i & 1u) != 0) {
-      const int32_t value = BlockAxis(block, i);
-      // A failed emit keeps the old word, so that the next block tries this axis again.
-      if (value != axes_[i] && !sink.Emit(P::kEvAbs, static_cast<uint16_t>(P::kAbsFirst + i), value))
-        return BlockOutcome::EmitFailed;
-      axes_[i] = value;
+  const uint8_t* analog = block + P::kAnalogOffset;
+  static_assert(P::kAnalogCount % 2 == 0);
+  for (size_t pair = 0; pair < wire_.size(); pair += 8) {
+    uint64_t now = 0, was = 0;
+    std::memcpy(&now, analog + pair, sizeof now);
+    std::memcpy(&was, wire_.data() + pair, sizeof was);
+    if (now == was) continue;
+    for (size_t at = pair; at < pair + 8; at += 4) {
+      if (std::memcmp(analog + at, wire_.data() + at, 4) == 0) continue;
+      const size_t i = at / 4;
+      if ((declared >> i & 1u) != 0) {
+        const int32_t value = BlockAxis(block, i);
+        // A failed emit keeps the old bytes, so that the next block tries this axis again.
+        if (value != axes_[i] && !sink.Emit(P::kEvAbs, static_cast<uint16_t>(P::kAbsFirst + i), value))
+          return BlockOutcome::EmitFailed;
+        axes_[i] = value;
+      }
+      std::memcpy(wire_.data() + at, analog + at, 4);
     }
-    words_[i] = word;
   }
   const int buttons = options_.hatMode ? P::kHatFirstDigital : P::kDigitalCount;
   const uint32_t digital = BlockDigital(block);
