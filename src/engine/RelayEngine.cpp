@@ -242,17 +242,30 @@ bool RelayEngine::Publish() {
     out.rows = {};
     out.profileSwitched = true;
   }
-  if (AnyNotice(in.rows))
+  // Each field is handed over and cleared only when the pass set it: this runs on every frame,
+  // and mostly carries the relayed buttons and a clean pass alone. The strings keep their
+  // buffers, so a pass allocates nothing.
+  if (AnyNotice(in.rows)) {
     for (size_t r = 0; r < in.rows.size(); ++r)
       if (in.rows[r] != EngineOutcome::Notice::None) out.rows[r] = in.rows[r];
+    in.rows = {};
+  }
   if (in.digitalRead) {
     out.digitalRead = true;
     out.digital = in.digital;
   }
-  if (in.axisLearned.arming != 0) out.axisLearned = in.axisLearned;
-  if (in.buttonLearned.arming != 0) out.buttonLearned = in.buttonLearned;
-  if (in.stepLearned.arming != 0) out.stepLearned = in.stepLearned;
-  out.stepPresses += in.stepPresses;
+  const auto handOver = [](EngineOutcome::Learned& from, EngineOutcome::Learned& to) {
+    if (from.arming == 0) return;
+    to = from;
+    from = {};
+  };
+  handOver(in.axisLearned, out.axisLearned);
+  handOver(in.buttonLearned, out.buttonLearned);
+  handOver(in.stepLearned, out.stepLearned);
+  if (in.stepPresses != 0) {
+    out.stepPresses += in.stepPresses;
+    in.stepPresses = 0;
+  }
   out.profile = profile_;
   // The failure state is the last pass's; a clean pass since the window looked is kept.
   if (in.cleanSince || in.failing) {
@@ -260,32 +273,31 @@ bool RelayEngine::Publish() {
     if (!in.failure.empty() || !out.failure.empty()) out.failure = in.failure;
     out.awayCode = in.awayCode;
     out.awayJoystick = in.awayJoystick;
+    out.cleanSince = out.cleanSince || in.cleanSince;
   }
-  out.cleanSince = out.cleanSince || in.cleanSince;
-  if (!in.grabFailure.empty()) out.grabFailure = in.grabFailure;
-  if (!in.engineFailure.empty()) out.engineFailure = in.engineFailure;
+  if (!in.grabFailure.empty()) {
+    out.grabFailure = in.grabFailure;
+    in.grabFailure.clear();
+  }
+  if (!in.engineFailure.empty()) {
+    out.engineFailure = in.engineFailure;
+    in.engineFailure.clear();
+  }
   published_.relayOn = relayOn_;
   published_.output = output_;
   published_.profile = profile_;
   published_.deviceOpen = device_ != kInvalidDeviceHandle;
   published_.axes = {};
-  for (int32_t i = 0; i < store_->MapCount(); ++i) {
+  const int32_t maps = store_->MapCount();
+  for (int32_t i = 0; i < maps; ++i) {
     const TzrvMapRec& r = store_->GetMap(i);
     if (r.TargetAxis < 0 || r.TargetAxis >= TVirtualJoyState::kAnalogCount) continue;
     published_.axes[static_cast<size_t>(r.TargetAxis)] = {true, r.On, r.AwaitPickup, r.IndicationLeft};
   }
-  // Cleared field by field: the strings keep their buffers, so a pass allocates nothing.
   in.statusRead = in.digitalRead = in.profileSwitched = in.cleanSince = in.failing = false;
-  in.rows = {};
-  in.axisLearned = {};
-  in.buttonLearned = {};
-  in.stepLearned = {};
-  in.stepPresses = 0;
-  in.failure.clear();
+  if (!in.failure.empty()) in.failure.clear();
   in.awayCode = 0;
   in.awayJoystick = -1;
-  in.grabFailure.clear();
-  in.engineFailure.clear();
   return out.NeedsWindow(windowFailing_);
 }
 
@@ -513,7 +525,8 @@ bool RelayEngine::NeedsTicks() const noexcept {
   if (!waitable_ || axisArming_ != 0 || buttonArming_ != 0 || stepArming_ != 0) return true;
   if (statusShown_ && shown_ >= 0) return true;
   if (!relayOn_) return false;
-  for (int32_t i = 0; i < store_->MapCount(); ++i)
+  const int32_t maps = store_->MapCount();
+  for (int32_t i = 0; i < maps; ++i)
     if (store_->GetMap(i).IndicationLeft > 0) return true;
   return false;
 }

@@ -22,6 +22,7 @@
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -118,6 +119,12 @@ bool Drain(int fd) {
   }
 }
 
+// read(2) for the frame's path. The program never cancels a thread, and glibc's wrapper, in a
+// process that has threads, makes the call a cancellation point at a cost on every frame.
+ssize_t ReadEvents(int fd, void* into, size_t bytes) {
+  return static_cast<ssize_t>(::syscall(SYS_read, fd, into, bytes));
+}
+
 int64_t MonotonicUs() {
   timespec now{};
   if (::clock_gettime(CLOCK_MONOTONIC, &now) != 0) return 0;
@@ -136,6 +143,8 @@ struct EvdevJoystickService::Device {
   int demo = -1;       // a synthetic stick: its index
   bool grabbed = false;
   bool unfinished = false; // read to the end of a frame only; libevdev may hold more
+  int32_t id = -1;         // the slot it is seated in (Reseated keeps it)
+  uint8_t hatCodes = 0;    // bit k: ABS_HAT0X + k belongs to a hat of the layout
   uint64_t readIn = 0;     // the reading that last read a frame of it
   JoyIdentity identity;
   JoyCaps caps;
@@ -157,10 +166,9 @@ struct EvdevJoystickService::Device {
     if (fd >= 0) ::close(fd);
   }
 
+  // Asked of every axis event twice: a bit rather than a search of the layout.
   bool IsHat(unsigned code) const {
-    if (code < ABS_HAT0X || code > ABS_HAT3Y) return false;
-    const auto h = static_cast<uint8_t>((code - ABS_HAT0X) / 2);
-    return std::find(layout.hats.begin(), layout.hats.end(), h) != layout.hats.end();
+    return code >= ABS_HAT0X && code <= ABS_HAT3Y && (hatCodes >> (code - ABS_HAT0X) & 1u) != 0;
   }
   void Apply(const input_event& ev) {
     if (ev.type == EV_ABS && ev.code < ABS_CNT) {
@@ -200,6 +208,7 @@ EvdevJoystickService::EvdevJoystickService(bool demoJoysticks, std::string input
   initialised_ = Setup(demoJoysticks);
   if (!initialised_) {
     devices_.clear();
+    Reseated();
     if (monitor_ != nullptr) udev_monitor_unref(monitor_);
     monitor_ = nullptr;
   }
@@ -437,6 +446,8 @@ EvdevJoystickService::Opened EvdevJoystickService::Open(const std::string& node,
   d->own = vendor == VirtualJoyProtocol::kVendor && product == VirtualJoyProtocol::kProduct;
 
   d->layout = evdev::SdlLayout(caps);
+  for (const uint8_t h : d->layout.hats)
+    if (h < 4) d->hatCodes = static_cast<uint8_t>(d->hatCodes | 3u << (2u * h));
   d->caps.manufacturer = vendor;
   d->caps.product = product;
   d->caps.productName = CutName(name);
@@ -492,6 +503,7 @@ void EvdevJoystickService::Seat(std::vector<std::unique_ptr<Device>> arrivals) {
     Report(key);
     ApplyGrab(placed);
   }
+  Reseated();
 }
 
 void EvdevJoystickService::Report(JoySeating::Handle key) {
@@ -507,6 +519,18 @@ void EvdevJoystickService::Close(JoySeating::Handle key) {
     (void)epoll_ctl(epoll_, EPOLL_CTL_DEL, found->second->fd, nullptr); // closing removes it anyway
   seating_.Leave(key);
   devices_.erase(found);
+  Reseated();
+}
+
+void EvdevJoystickService::Reseated() {
+  for (auto& [key, d] : devices_) d->id = -1;
+  for (int32_t id = 0; id < kSlotCount; ++id) {
+    const std::optional<JoySeating::Handle> key = seating_.HandleAt(id);
+    const auto found = key ? devices_.find(*key) : devices_.end();
+    Device* d = found != devices_.end() ? found->second.get() : nullptr;
+    seated_[static_cast<size_t>(id)] = d;
+    if (d != nullptr) d->id = id;
+  }
 }
 
 bool EvdevJoystickService::Late(const input_event& syn) {
@@ -531,7 +555,7 @@ void EvdevJoystickService::ReadDevice(Device& d, bool oneFrame) {
       // The events are read straight from the kernel, a buffer at a time, rather than through
       // libevdev's queue: what this buffer holds is then known without asking the kernel again,
       // which saves a system call on every frame.
-      const ssize_t got = ::read(d.fd, d.buffer.data(), sizeof d.buffer);
+      const ssize_t got = ReadEvents(d.fd, d.buffer.data(), sizeof d.buffer);
       if (got < 0 && errno == EINTR) continue;
       if (got < 0 && errno == EAGAIN) break;
       if (got <= 0 || got % static_cast<ssize_t>(sizeof(input_event)) != 0) {
@@ -575,7 +599,7 @@ void EvdevJoystickService::ReadDevice(Device& d, bool oneFrame) {
     }
     if (ev.type == EV_ABS || ev.type == EV_KEY) d.pending.push_back(ev);
   }
-  if (frame && !d.own) Report(d.key);
+  if (frame && !d.own && d.id >= 0) taken_ |= uint32_t{1} << d.id;
   if (gone) Close(d.key);
 }
 
@@ -688,6 +712,7 @@ void EvdevJoystickService::AfterReading() {
 }
 
 void EvdevJoystickService::FinishFrames(bool oneFrame) {
+  if (unfinished_.empty()) return;
   // Reading may close a device, and puts a device back on the list: the list is walked as it was.
   finishing_.swap(unfinished_);
   for (const JoySeating::Handle key : finishing_) {
@@ -792,12 +817,17 @@ void EvdevJoystickService::Remember(const JoyTable& table) {
     if (found->second->demo < 0) declinedNodes_.push_back(found->second->node);
     devices_.erase(found); // never seated again: not reported, and closing takes it off epoll
   }
+  Reseated();
   // Ids have moved: grabs follow the ids.
   for (auto& [key, d] : devices_) ApplyGrab(*d);
   grabFailure_.clear();
 }
 
-bool EvdevJoystickService::Forget(int32_t id) { return seating_.Forget(id); }
+bool EvdevJoystickService::Forget(int32_t id) {
+  const bool forgotten = seating_.Forget(id);
+  Reseated();
+  return forgotten;
+}
 
 EvdevJoystickService::Device* EvdevJoystickService::Lookup(int32_t id, uint32_t& rc) {
   if (!initialised_) {
@@ -810,14 +840,9 @@ EvdevJoystickService::Device* EvdevJoystickService::Lookup(int32_t id, uint32_t&
   }
   // Outside a reading (no pass will relay it) a query reads the device to its state now.
   if (!inTick_) Pump(true, false);
-  const std::optional<JoySeating::Handle> key = seating_.HandleAt(id);
-  const auto found = key ? devices_.find(*key) : devices_.end();
-  if (found == devices_.end()) {
-    rc = JOYERR_UNPLUGGED;
-    return nullptr;
-  }
-  rc = JOYERR_NOERROR;
-  return found->second.get();
+  Device* d = seated_[static_cast<size_t>(id)];
+  rc = d != nullptr ? JOYERR_NOERROR : JOYERR_UNPLUGGED;
+  return d;
 }
 
 uint32_t EvdevJoystickService::GetPos(int32_t id, uint32_t flags, JoyPos& out) {

@@ -8,6 +8,7 @@
 
 #include <linux/input.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -66,6 +67,8 @@ private:
   Opened Open(const std::string& node, bool hidden, std::unique_ptr<Device>& out);
   void Seat(std::vector<std::unique_ptr<Device>> arrivals);
   void Close(JoySeating::Handle key);
+  // After the seats changed: the device of every id, and every device's id, looked up afresh.
+  void Reseated();
   // Reads what is pending: with oneFrame a frame of each device (a reading a pass follows),
   // otherwise everything; the program's own virtual joystick only when includeOwn.
   void Pump(bool includeOwn, bool oneFrame);
@@ -117,6 +120,7 @@ private:
   JoySeating seating_;
   JoySeating::Handle nextKey_ = 1;
   std::map<JoySeating::Handle, std::unique_ptr<Device>> devices_;
+  std::array<Device*, kSlotCount> seated_{}; // by id, as Reseated found them: a query per axis asks
   std::vector<std::string> declinedNodes_;
   std::vector<JoySeating::Handle> ownKeys_; // the program's own devices, gathered per tick
   std::vector<JoySeating::Handle> unfinished_; // devices that may hold more than was read

@@ -4,6 +4,7 @@
 #include <libevdev/libevdev.h>
 
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,9 +18,10 @@ namespace {
 
 // A frame goes to uinput in one write, SYN_REPORT included: one system call per frame rather
 // than one per value.
-class UinputSink : public InputEventSink {
+// Final, and handed to the translator as itself: its Emit is called directly, on every frame.
+class UinputSink final : public InputEventSink {
 public:
-  explicit UinputSink(libevdev_uinput* uidev) : fd_(libevdev_uinput_get_fd(uidev)) {}
+  explicit UinputSink(int fd) : fd_(fd) {}
   bool Emit(uint16_t type, uint16_t code, int32_t value) override {
     if (count_ == frame_.size() && !Flush()) return false;
     input_event& ev = frame_[count_++];
@@ -35,8 +37,10 @@ private:
     const size_t bytes = count_ * sizeof(input_event);
     count_ = 0;
     ssize_t written = 0;
+    // write(2) itself: the program never cancels a thread, and glibc's wrapper, in a process
+    // that has threads, makes the call a cancellation point at a cost on every frame.
     do {
-      written = ::write(fd_, frame_.data(), bytes);
+      written = static_cast<ssize_t>(::syscall(SYS_write, fd_, frame_.data(), bytes));
     } while (written < 0 && errno == EINTR);
     return written == static_cast<ssize_t>(bytes);
   }
@@ -158,8 +162,8 @@ bool UinputDeviceChannel::SetOptions(const VirtualJoyOptions& options) {
   ReleaseDevice();
   if (!CreateDevice()) return false;
   if (haveBlock_) {
-    UinputSink sink(uidev_);
-    (void)translator_.Apply(VirtualJoyProtocol::kSetStateCode, lastBlock_.data(),
+    UinputSink sink(fd_);
+    (void)translator_.ApplyTo(VirtualJoyProtocol::kSetStateCode, lastBlock_.data(),
                             VirtualJoyProtocol::kBlockSize, sink);
   }
   return true;
@@ -173,29 +177,32 @@ DeviceHandle UinputDeviceChannel::Open(const char* name, uint32_t, uint32_t, uin
   if (uidev_ == nullptr && !CreateDevice()) return kInvalidDeviceHandle;
   openFailure_.clear();
   const DeviceHandle h = nextHandle_++;
-  handles_.insert(h);
+  handles_.push_back(h);
   return h;
 }
 
 bool UinputDeviceChannel::IoControl(DeviceHandle h, uint32_t code, const void* in, uint32_t inSize,
                                     void*, uint32_t, uint32_t* bytesReturned) {
   if (bytesReturned != nullptr) *bytesReturned = 0; // the device never answers with data
-  if (!handles_.contains(h)) return false;
+  if (std::find(handles_.begin(), handles_.end(), h) == handles_.end()) return false;
   if (code == VirtualJoyProtocol::kSetOptionsCode) {
     const auto options = DecodeVirtualJoyOptions(in, inSize);
     return options && SetOptions(*options);
   }
   // A failed re-creation leaves the handles open on no device.
   if (uidev_ == nullptr) return false;
-  UinputSink sink(uidev_);
-  if (translator_.Apply(code, in, inSize, sink) != BlockOutcome::Applied) return false;
+  // The device was made on this descriptor, so libevdev writes its events to it too.
+  UinputSink sink(fd_);
+  if (translator_.ApplyTo(code, in, inSize, sink) != BlockOutcome::Applied) return false;
   std::copy_n(static_cast<const uint8_t*>(in), lastBlock_.size(), lastBlock_.begin());
   haveBlock_ = true;
   return true;
 }
 
 bool UinputDeviceChannel::Close(DeviceHandle h) {
-  if (handles_.erase(h) == 0) return false;
+  const auto found = std::find(handles_.begin(), handles_.end(), h);
+  if (found == handles_.end()) return false;
+  handles_.erase(found);
   if (handles_.empty()) DestroyDevice();
   return true;
 }

@@ -5,8 +5,8 @@
 #include "VirtualJoyTranslator.h"
 
 #include <array>
-#include <set>
 #include <string>
+#include <vector>
 
 struct libevdev;
 struct libevdev_uinput;
@@ -59,7 +59,7 @@ private:
   VirtualJoyTranslator translator_;
   std::array<uint8_t, VirtualJoyProtocol::kBlockSize> lastBlock_{};
   bool haveBlock_ = false;
-  std::set<DeviceHandle> handles_; // the device lives while any of them is open
+  std::vector<DeviceHandle> handles_; // the device lives while any of them is open; mostly one
   DeviceHandle nextHandle_ = 1;
 };
 

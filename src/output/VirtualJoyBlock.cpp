@@ -7,13 +7,6 @@ namespace {
 using P = VirtualJoyProtocol;
 } // namespace
 
-BlockOutcome CheckStateBlock(uint32_t code, const void* in, uint32_t inSize) noexcept {
-  if (code != P::kSetStateCode) return BlockOutcome::WrongCode;
-  if (in == nullptr || inSize < P::kBlockSize) return BlockOutcome::ShortBlock;
-  if (GetLe32(static_cast<const uint8_t*>(in) + P::kSignatureOffset) != P::kSignature) return BlockOutcome::BadSignature;
-  return BlockOutcome::Applied;
-}
-
 BlockOutcome ReadStateBlock(uint32_t code, const void* in, uint32_t inSize, BlockValues& out) noexcept {
   const BlockOutcome checked = CheckStateBlock(code, in, inSize);
   if (checked != BlockOutcome::Applied) return checked;

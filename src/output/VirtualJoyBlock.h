@@ -19,8 +19,14 @@ struct BlockValues {
   bool Held(int i) const noexcept { return (digital >> i & 1u) != 0; }
 };
 
-// Checks the code, the size and the signature.
-BlockOutcome CheckStateBlock(uint32_t code, const void* in, uint32_t inSize) noexcept;
+// Checks the code, the size and the signature; inline, as every frame sent is checked.
+inline BlockOutcome CheckStateBlock(uint32_t code, const void* in, uint32_t inSize) noexcept {
+  using P = VirtualJoyProtocol;
+  if (code != P::kSetStateCode) return BlockOutcome::WrongCode;
+  if (in == nullptr || inSize < P::kBlockSize) return BlockOutcome::ShortBlock;
+  if (GetLe32(static_cast<const uint8_t*>(in) + P::kSignatureOffset) != P::kSignature) return BlockOutcome::BadSignature;
+  return BlockOutcome::Applied;
+}
 
 // A field of a checked block: an axis held in range, the digital values as bits.
 inline int32_t BlockAxis(const uint8_t* block, size_t i) noexcept {

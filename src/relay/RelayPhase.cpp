@@ -4,6 +4,8 @@
 
 #include <array>
 #include <bit>
+#include <tuple>
+#include <utility>
 
 namespace zorvan {
 
@@ -33,11 +35,14 @@ void NotifyOn(RelayNotices& notices, int32_t row) {
 // A joystick that answers "not connected" is away: its records and groups wait while the
 // others go on. Any other refusal (an id the service does not know, no driver) is no passing
 // state and still ends the tick.
-uint32_t AwayOrThrow(uint32_t rc, uint32_t& away) {
-  if (rc == JOYERR_NOERROR) return rc;
+[[gnu::noinline, gnu::cold]] uint32_t AwayOrThrowFailed(uint32_t rc, uint32_t& away) {
   if (rc != JOYERR_UNPLUGGED) throw EJoystickError(rc);
   if (away == JOYERR_NOERROR) away = rc;
   return rc;
+}
+// Every query of every frame passes here: the answer that is no failure costs a compare.
+inline uint32_t AwayOrThrow(uint32_t rc, uint32_t& away) {
+  return rc == JOYERR_NOERROR ? rc : AwayOrThrowFailed(rc, away);
 }
 
 // ReadAxis without the exception; an index outside 0..5 reads 0 unqueried.
@@ -64,26 +69,30 @@ public:
     const Entry* e = nullptr;
     for (size_t k = 0; k < used_ && e == nullptr; ++k)
       if (entries_[k].id == id) e = &entries_[k];
-    Entry fresh{id, 0, {}};
+    Entry fresh; // NOLINT(cppcoreguidelines-pro-type-member-init): filled below
     if (e == nullptr) {
-      fresh.rc = service.GetPos(id, kAllAxes, fresh.pos);
+      JoyPos pos;
+      fresh.id = id;
+      fresh.rc = service.GetPos(id, kAllAxes, pos);
+      fresh.raws = {pos.x, pos.y, pos.z, pos.r, pos.u, pos.v};
       // More joysticks than slots (only a hand-edited file has so many records) read again.
       if (used_ < entries_.size()) entries_[used_++] = fresh;
       e = &fresh;
     }
     if (e->rc != JOYERR_NOERROR) return e->rc;
-    const uint32_t raws[6] = {e->pos.x, e->pos.y, e->pos.z, e->pos.r, e->pos.u, e->pos.v};
     // As TJoystick reads it: the unsigned word taken as signed, modulo 2^32.
-    const int32_t v = axis >= 0 && axis < 6 ? static_cast<int32_t>(raws[axis]) : 0;
+    const int32_t v = axis >= 0 && axis < 6 ? static_cast<int32_t>(e->raws[static_cast<size_t>(axis)]) : 0;
     out = invert ? WrapSub(65535, v) : v;
     return JOYERR_NOERROR;
   }
 
 private:
+  // Without initialisers: a pass makes the table whether or not a row is merged, and reads
+  // only the entries it filled.
   struct Entry {
     int32_t id;
     uint32_t rc;
-    JoyPos pos;
+    std::array<uint32_t, 6> raws;
   };
   std::array<Entry, 2 * TVirtualJoyState::kAnalogCount> entries_; // NOLINT(cppcoreguidelines-pro-type-member-init)
   size_t used_ = 0;
@@ -170,10 +179,11 @@ bool ButtonPass(const TzrvMapping& mapping, TJoystick& joystick, TVirtualJoyStat
   const uint32_t before = state.DigitalBits() & ((1u << TzrvMapping::kVirtualButtons) - 1u);
 
   const TzrvMapping::ButtonMap& map = mapping.Buttons();
-  // Most mappings map no button at all: told without a branch per record.
+  // Most mappings map no button at all: told without a branch or a loop per record.
   static_assert(static_cast<int>(TButtonSource::None) == 0);
-  unsigned sources = 0;
-  for (const TzrvButtonRec& b : map) sources |= static_cast<unsigned>(b.Source);
+  const unsigned sources = [&map]<size_t... I>(std::index_sequence<I...>) {
+    return (static_cast<unsigned>(map[I].Source) | ...);
+  }(std::make_index_sequence<std::tuple_size_v<TzrvMapping::ButtonMap>>{});
   if (sources == 0) {
     if (before == 0) return false;
     for (int i = 0; i < TzrvMapping::kVirtualButtons; ++i) state.SetDigital(i, false);
