@@ -1,12 +1,15 @@
 // With udevd running and the hiding rule installed, udev's database says what the rule made of
 // the hidden stick (no ID_INPUT_JOYSTICK, Zorvan's property, the js node without mode bits), SDL
-// (the reference backend, as games run it) lists its twin and not the hidden stick, and the
-// evdev service still finds the hidden stick and reads its moves.
+// (the reference backend, as games run it) lists the virtual joystick and the hidden stick's
+// twin but not the hidden stick, and the evdev service still finds the hidden stick and reads
+// its moves, which reach SDL through the virtual joystick.
 #include "EvdevJoystickService.h"
 #include "HideRule.h"
 #include "NeedUinput.h"
 #include "SdlJoystickService.h"
+#include "UinputDeviceChannel.h"
 #include "UinputStick.h"
+#include "VirtualJoy.h"
 
 #include <gtest/gtest.h>
 
@@ -106,7 +109,7 @@ protected:
   pid_t udevd_ = -1;
 };
 
-TEST_F(HideRuleUdevd, SdlListsTheTwinAndNotTheHiddenStickWhichZorvanStillReads) {
+TEST_F(HideRuleUdevd, SdlListsTheVirtualJoystickAndTheTwinButNotTheHiddenStickWhichZorvanRelays) {
   // SDL as games run it, through udev. Its first look at the sticks is a scan of /dev/input of its
   // own, which SDL 2.26 judges by the capabilities alone; sticks that come later it takes from
   // udev, by their class. So the game is running when the sticks are plugged in.
@@ -128,11 +131,18 @@ TEST_F(HideRuleUdevd, SdlListsTheTwinAndNotTheHiddenStickWhichZorvanStillReads) 
     }
   EXPECT_EQ(js.st_mode & 07777, 0u) << "udevd gave the hidden stick's js node no mode bits";
 
+  // The virtual joystick, as the program makes it.
+  UinputDeviceChannel channel;
+  TVirtualJoyState state;
+  DeviceHandle device = kInvalidDeviceHandle;
+  OpenVirtualJoy(channel, state, device);
+  ASSERT_NE(device, kInvalidDeviceHandle);
+
   ASSERT_TRUE(WaitFor([&] {
     sdl.BeginTick();
     sdl.EndTick();
-    return IdNamed(sdl, "Zorvan Shown Stick") >= 0;
-  })) << "SDL lists the twin";
+    return IdNamed(sdl, "Zorvan Shown Stick") >= 0 && IdNamed(sdl, "Zorvan Virtual Joystick") >= 0;
+  })) << "SDL lists the twin and the virtual joystick";
   EXPECT_LT(IdNamed(sdl, "Zorvan Hidden Stick"), 0);
 
   EvdevJoystickService evdev;
@@ -146,6 +156,18 @@ TEST_F(HideRuleUdevd, SdlListsTheTwinAndNotTheHiddenStickWhichZorvanStillReads) 
     evdev.EndTick();
     return evdev.GetPos(id, JOY_RETURNX, pos) == 0 && pos.x == 1234;
   }));
+
+  // Relayed: the game sees the hidden stick's X as the virtual joystick's.
+  state.SetAnalog(0, static_cast<int32_t>(pos.x));
+  ASSERT_TRUE(channel.IoControl(device, kIoctlSetState, state.Data(), TVirtualJoyState::kSize, nullptr, 0, nullptr));
+  const int32_t virtualId = IdNamed(sdl, "Zorvan Virtual Joystick");
+  EXPECT_TRUE(WaitFor([&] {
+    sdl.BeginTick();
+    sdl.EndTick();
+    JoyPos seen;
+    return sdl.GetPos(virtualId, JOY_RETURNX, seen) == 0 && seen.x == 1234;
+  })) << "SDL reads the relayed X on the virtual joystick";
+  CloseVirtualJoy(channel, device);
 }
 
 // A stick that udev takes for a joystick (a button of the joystick range) and SDL's guess does
