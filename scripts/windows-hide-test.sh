@@ -69,6 +69,10 @@ mount -t tmpfs rules /etc/udev/rules.d
 /lib/systemd/systemd-udevd --daemon >"$work/udevd.log" 2>&1
 for _ in $(seq 300); do [ -e /run/udev/control ] && break; sleep 0.1; done
 [ -e /run/udev/control ] || { echo "FAILED: udevd did not start"; cat "$work/udevd.log"; exit 1; }
+# Its socket is there before it listens to the kernel; here udevadm takes itself for one in a
+# chroot and would ignore the request.
+SYSTEMD_IGNORE_CHROOT=1 udevadm control --ping --timeout=300 ||
+  { echo "FAILED: udevd does not answer"; cat "$work/udevd.log"; exit 1; }
 hex() { printf %s "$1" | od -An -tx1 | tr -d ' \n'; }
 hidden_name="Zorvan Hidden Stick" hidden_place=zorvan-test/wine-hidden
 shown_name="Zorvan Shown Stick" shown_place=zorvan-test/wine-shown
@@ -77,8 +81,8 @@ shown_name="Zorvan Shown Stick" shown_place=zorvan-test/wine-shown
   { echo "FAILED: the helper did not install the rule"; cat "$work/helper.log"; exit 1; }
 check "the helper wrote the rule for the hidden stick" \
   'grep -q "ATTRS{phys}==\"$hidden_place\"" /etc/udev/rules.d/72-zorvan-hidden-sticks.rules'
-# This machine's udevadm takes itself for one in a chroot and ignores what the helper asks of
-# udevd; the rule is read again here so that a stick plugged next meets it.
+# Of what the helper asks of udevd, udevadm here ignores all (as above): the rule is read again
+# here so that a stick plugged next meets it.
 SYSTEMD_IGNORE_CHROOT=1 udevadm control --reload
 say "rule installed"
 

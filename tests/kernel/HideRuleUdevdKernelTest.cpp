@@ -40,6 +40,9 @@ namespace {
 namespace fs = std::filesystem;
 const fs::path kRunRule = "/run/udev/rules.d/72-zorvan-hidden-sticks.rules";
 const char* const kUdevd = "/lib/systemd/systemd-udevd";
+// The kernel tests' machine runs its root as a chroot of its first file system, where udevadm
+// would ignore every request to udevd.
+const std::string kUdevadm = "SYSTEMD_IGNORE_CHROOT=1 udevadm";
 
 int32_t IdNamed(JoystickService& service, const std::string& name) {
   for (int32_t id = 0; id < 16; ++id) {
@@ -83,7 +86,7 @@ protected:
          "Zorvan Hidden Stick"},
         {0x1209, 0x5a21, hide_rule::Stick::Unit::Place, "zorvan-test/base-1", "Zorvan Base Button Stick"}});
     if (::access("/run/udev/control", F_OK) == 0) {
-      ASSERT_EQ(std::system("udevadm control --reload"), 0);
+      ASSERT_EQ(std::system((kUdevadm + " control --reload").c_str()), 0);
       return;
     }
     // No udevd here (the kernel tests' machine): one of our own, for this test alone.
@@ -94,6 +97,9 @@ protected:
       ::_exit(127);
     }
     ASSERT_TRUE(WaitFor([] { return ::access("/run/udev/control", F_OK) == 0; })) << "udevd did not start";
+    // Its socket is there before it reads its rules and listens to the kernel: a stick plugged
+    // in before it answers would never be seen by it.
+    ASSERT_EQ(std::system((kUdevadm + " control --ping --timeout=300").c_str()), 0) << "udevd does not answer";
   }
   void TearDown() override {
     std::error_code ec;
