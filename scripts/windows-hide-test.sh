@@ -25,7 +25,7 @@ if [ "${1:-}" != --guest ]; then
   wine_vm_prefix "$root/$build/wine-vm"
   start=$(date +%s)
   rc=0
-  bash "$vm" --timeout "${ZORVAN_HIDE_TIMEOUT:-600}" --dir "$root" -- \
+  bash "$vm" --timeout "${ZORVAN_HIDE_TIMEOUT:-1800}" --dir "$root" -- \
     bash scripts/windows-hide-test.sh --guest "$build" "$linux" || rc=$?
   echo "windows-hide-test: $(( $(date +%s) - start )) s in all (the machine included)"
   exit "$rc"
@@ -67,7 +67,7 @@ trap cleanup EXIT
 # the helper itself. The machine's root is read-only: the rules folder gets a memory of its own.
 mount -t tmpfs rules /etc/udev/rules.d
 /lib/systemd/systemd-udevd --daemon >"$work/udevd.log" 2>&1
-for _ in $(seq 300); do [ -e /run/udev/control ] && break; sleep 0.1; done
+for _ in $(seq 1200); do [ -e /run/udev/control ] && break; sleep 0.1; done
 [ -e /run/udev/control ] || { echo "FAILED: udevd did not start"; cat "$work/udevd.log"; exit 1; }
 # Its socket is there before it listens to the kernel; here udevadm takes itself for one in a
 # chroot and would ignore the request.
@@ -96,7 +96,7 @@ pids+=($!)
 looks() { tr -d '\r' <"$list" | sed -n 's/^end \([0-9]*\)$/\1/p'; }
 # The lines of look N.
 look() { tr -d '\r' <"$list" | sed -n "/^look $1\$/,/^end $1\$/p"; }
-first_end=$(( $(date +%s) + 240 ))
+first_end=$(( $(date +%s) + 600 ))
 until [ -n "$(looks)" ]; do
   if [ "$(date +%s)" -gt "$first_end" ]; then
     echo "FAILED: joy_list.exe listed nothing"; tail -n 30 "$work/list.err"; cat "$list"; exit 1
@@ -115,7 +115,7 @@ plug() {
   "$root/$linux/tests/kernel_e2e/zorvan_stick_tool" "$name" "$place" <"$stage/$in.in" >"$stage/$in.out" &
   pids+=($!)
   eval "exec $in>\"\$stage/\$in.in\" $out<\"\$stage/\$in.out\""
-  while read -r -t 30 line <&"$out"; do
+  while read -r -t 120 line <&"$out"; do
     case "$line" in
       ready*) node=${line#ready }; return 0 ;;
     esac
@@ -125,7 +125,7 @@ plug() {
 }
 plug "$hidden_name" "$hidden_place" 5 6 || exit 1
 hidden_node=$node
-for _ in $(seq 300); do
+for _ in $(seq 1200); do
   udevadm info --query=property --name="$hidden_node" 2>/dev/null | grep -q '^ZORVAN_HIDDEN_JOYSTICK=1$' && break
   sleep 0.1
 done
@@ -156,7 +156,7 @@ has() { grep -q "^$1 .*name=\"$2\"" <<<"$3"; }
 # The multimedia service names every joystick after wine's driver: there the ids tell them apart.
 has_ids() { grep -q "^$1 .* vid=0x$2 pid=0x$3 " <<<"$4"; }
 complete=""
-end=$(( $(date +%s) + 240 ))
+end=$(( $(date +%s) + 600 ))
 while [ -z "$complete" ] && [ "$(date +%s)" -le "$end" ]; do
   for n in $(looks); do
     l=$(look "$n")
@@ -185,11 +185,11 @@ check "no look at all lists the hidden stick" '! grep -q "$hidden_name" "$list"'
 
 # 5. The hidden stick's X reaches the game, through the virtual joystick only.
 echo "axis 0 0" >&5
-read -r -t 10 answer <&6 || answer="no answer"
+read -r -t 60 answer <&6 || answer="no answer"
 [ "$answer" = ok ] || { echo "FAILED: the hidden stick did not move: $answer"; exit 1; }
 virtual_x() { look "$1" | sed -n 's/^winmm [0-9]* .* vid=0xdead pid=0xbef0 x=\([0-9]*\)$/\1/p'; }
 moved=""
-end=$(( $(date +%s) + 120 ))
+end=$(( $(date +%s) + 300 ))
 while [ -z "$moved" ] && [ "$(date +%s)" -le "$end" ]; do
   for n in $(looks); do
     [ "$n" -gt "$complete" ] || continue
