@@ -81,8 +81,8 @@ shown_name="Zorvan Shown Stick" shown_place=zorvan-test/wine-shown
   { echo "FAILED: the helper did not install the rule"; cat "$work/helper.log"; exit 1; }
 check "the helper wrote the rule for the hidden stick" \
   'grep -q "ATTRS{phys}==\"$hidden_place\"" /etc/udev/rules.d/72-zorvan-hidden-sticks.rules'
-# Of what the helper asks of udevd, udevadm here ignores all (as above): the rule is read again
-# here so that a stick plugged next meets it.
+# What the helper asked of udevd, udevadm here ignored too (as above): udevd reads its rules
+# again, so that a stick plugged in next meets the rule.
 SYSTEMD_IGNORE_CHROOT=1 udevadm control --reload
 say "rule installed"
 
@@ -107,8 +107,8 @@ say "the game lists: $(look "$(looks | tail -n 1)" | grep -c '^winmm\|^dinput') 
 
 # 3. The hidden stick, the program relaying it (its X to virtual X), and a stick the rule does
 # not name.
-# A stick tool on two pipes, its input kept open on fd $3 and its output read on fd $4; prints
-# sets `node` to the stick's event node.
+# plug NAME PLACE IN OUT: a stick tool on two pipes, its input held open on descriptor IN and
+# its output read on descriptor OUT; sets `node` to the stick's event node.
 plug() {
   local name=$1 place=$2 in=$3 out=$4 line
   mkfifo "$stage/$in.in" "$stage/$in.out" # 9p makes no pipes: in the memory
