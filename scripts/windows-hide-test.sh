@@ -21,7 +21,7 @@ if [ "${1:-}" != --guest ]; then
   [ -f "$root/$linux/CMakeCache.txt" ] ||
     cmake -S "$root" -B "$root/$linux" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$root/$linux" --target zorvan zorvan_stick_tool zorvan-hide-rule-helper -j "${JOBS:-2}" >/dev/null
-  source "$root/scripts/wine-vm-prefix.sh"
+  source "$root/scripts/wine-vm.sh"
   wine_vm_prefix "$root/$build/wine-vm"
   start=$(date +%s)
   rc=0
@@ -34,20 +34,8 @@ fi
 # ---- Inside the machine, as root, with this checkout read-write at the same path.
 build=$2
 linux=$3
-cd "$root"
-t0=$(date +%s)
-say() { echo "[$(( $(date +%s) - t0 )) s] $*"; }
-failures=0
-check() { if eval "$2"; then echo "ok: $1"; else echo "FAILED: $1"; failures=$((failures + 1)); fi; }
-
-work=$root/$build/hide-test
-rm -rf "$work"
-mkdir -p "$work"
-export WINEPREFIX=$root/$build/wine-vm
-export WINEDEBUG=${ZORVAN_HIDE_WINEDEBUG:-err+all}
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-wine=/usr/lib/wine/wine64
-server=/usr/lib/wine/wineserver
+source "$root/scripts/wine-vm.sh"
+wine_vm_guest "$root" "$build" hide-test "${ZORVAN_HIDE_WINEDEBUG:-err+all}"
 stage=/tmp/zorvan-hide # Windows images run from the machine's memory (see windows-relay-test.sh)
 rm -rf "$stage"
 mkdir -p "$stage/linux"

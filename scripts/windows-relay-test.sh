@@ -28,7 +28,7 @@ if [ "${1:-}" != --guest ]; then
       cmake -S "$root" -B "$root/$linux" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     cmake --build "$root/$linux" --target zorvan_stick_tool -j "${JOBS:-2}" >/dev/null
   fi
-  source "$root/scripts/wine-vm-prefix.sh"
+  source "$root/scripts/wine-vm.sh"
   prefix=$root/$build/wine-vm
   wine_vm_prefix "$prefix"
   start=$(date +%s)
@@ -54,22 +54,10 @@ fi
 # ---- Inside the machine, as root, with this checkout read-write at the same path.
 build=$2
 linux=$3
-cd "$root"
-t0=$(date +%s)
-say() { echo "[$(( $(date +%s) - t0 )) s] $*"; }
-failures=0
-check() { if eval "$2"; then echo "ok: $1"; else echo "FAILED: $1"; failures=$((failures + 1)); fi; }
-
-work=$root/$build/relay-test
-rm -rf "$work"
-mkdir -p "$work"
-export WINEPREFIX=$root/$build/wine-vm
+source "$root/scripts/wine-vm.sh"
 # err+all keeps wine's own complaints in the log; +joystick, +hid and friends can be added
 # through ZORVAN_RELAY_WINEDEBUG when the stick does not get through.
-export WINEDEBUG=${ZORVAN_RELAY_WINEDEBUG:-err+all}
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-wine=/usr/lib/wine/wine64 # Debian keeps them off PATH
-server=/usr/lib/wine/wineserver
+wine_vm_guest "$root" "$build" relay-test "${ZORVAN_RELAY_WINEDEBUG:-err+all}"
 
 # The Windows images run from the machine's own memory: loaded from the shared working folder,
 # zorvan.exe dies in its start-up under wine (a TLS callback read as the address of .data,
